@@ -1,0 +1,16 @@
+#!/bin/sh
+# Installs the Debian packages that building and testing libtavrin need,
+# skipping those already present. Run as root on Debian 12.
+set -eu
+packages="g++ cmake make pkg-config libudev-dev libssl-dev libfmt-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  umockdev libumockdev-dev libumockdev0 binutils"
+missing=""
+for p in $packages; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  echo "installing:$missing"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+fi
