@@ -5,6 +5,7 @@
 
 #include "capi/convert.h"
 #include "capi/error.h"
+#include "capi/ports.h"
 #include "tavrin.h"
 #include "transport/port_scan.h"
 
@@ -18,10 +19,8 @@ static_assert(offsetof(TavrinPortInfo, has_serial) == 644);
 static_assert(offsetof(TavrinPortInfo, reserved) == 645);
 
 namespace tavrin::capi {
-namespace {
 
-// The record of one port, or false when its path does not fit the record.
-bool to_c(const PortInfo& port, TavrinPortInfo& out) {
+bool port_to_c(const PortInfo& port, TavrinPortInfo& out) {
   if (port.path.size() >= sizeof out.path) return false;
   out = TavrinPortInfo{};
   copy_text(out.path, port.path);
@@ -32,11 +31,13 @@ bool to_c(const PortInfo& port, TavrinPortInfo& out) {
   return true;
 }
 
+namespace {
+
 std::vector<TavrinPortInfo> box_records() {
   std::vector<TavrinPortInfo> records;
   for (const PortInfo& port : find_tavrin()) {
     TavrinPortInfo record;
-    if (to_c(port, record)) records.push_back(record);
+    if (port_to_c(port, record)) records.push_back(record);
   }
   return records;
 }
