@@ -61,7 +61,8 @@ const std::string kDevices[] = {
     "E: DEVNAME=/dev/ttyS0\n",
 };
 
-class PortScanTest : public ::testing::Test {
+// A testbed with no devices yet.
+class TestbedTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testbed_ = umockdev_testbed_new();
@@ -69,7 +70,6 @@ class PortScanTest : public ::testing::Test {
     if (!umockdev_in_mock_environment()) {
       GTEST_SKIP() << "needs the umockdev preload (run under umockdev-wrapper)";
     }
-    for (const std::string& d : kDevices) add(d);
   }
   void TearDown() override { g_object_unref(testbed_); }
 
@@ -80,6 +80,26 @@ class PortScanTest : public ::testing::Test {
   }
 
   UMockdevTestbed* testbed_ = nullptr;
+};
+
+TEST_F(TestbedTest, NoBoxListsNothing) {
+  add(usb_tty("1-4", "ttyUSB0", "0403", "6001", "FT123456"));
+  size_t total = 99;
+  TavrinPortInfo out[2];
+  EXPECT_EQ(tavrin_find_ports(out, 2, &total), 0u);
+  EXPECT_EQ(total, 0u);
+  EXPECT_TRUE(find_tavrin().empty());
+  EXPECT_EQ(find_ports().size(), 1u);
+}
+
+// The testbed holding every device of kDevices.
+class PortScanTest : public TestbedTest {
+ protected:
+  void SetUp() override {
+    TestbedTest::SetUp();
+    if (IsSkipped()) return;
+    for (const std::string& d : kDevices) add(d);
+  }
 };
 
 const PortInfo kBoxWithSerial{"/dev/ttyACM3", "SIM0001", 0x1A86, 0x55D3};
