@@ -66,6 +66,32 @@ TEST(Crc16, ContinuingEqualsOneShot) {
   EXPECT_EQ(crc16_update(crc16(s.first(37)), s.subspan(37)), crc16(s));
 }
 
+// The checksum one bit at a time, as the algorithm is defined.
+std::uint16_t bitwise_crc(std::span<const std::uint8_t> bytes) {
+  std::uint16_t crc = 0xFFFF;
+  for (std::uint8_t b : bytes) {
+    crc = static_cast<std::uint16_t>(crc ^ (b << 8));
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc & 0x8000) ? static_cast<std::uint16_t>((crc << 1) ^ 0x1021)
+                           : static_cast<std::uint16_t>(crc << 1);
+    }
+  }
+  return crc;
+}
+
+TEST(Crc16, MatchesBitwiseDefinitionAtEveryLengthAndAlignment) {
+  Bytes data(80);
+  for (std::size_t i = 0; i < data.size(); ++i)
+    data[i] = static_cast<std::uint8_t>((i * 151 + 17) ^ (i >> 2));
+  const std::span<const std::uint8_t> all(data);
+  for (std::size_t offset = 0; offset < 8; ++offset) {
+    for (std::size_t len = 0; len + offset <= data.size(); ++len) {
+      SCOPED_TRACE(testing::Message() << "offset " << offset << " length " << len);
+      ASSERT_EQ(crc16(all.subspan(offset, len)), bitwise_crc(all.subspan(offset, len)));
+    }
+  }
+}
+
 TEST(FrameEncode, KnownFrames) {
   struct Case {
     const char* name;
