@@ -25,7 +25,7 @@ constexpr int kPollMs = 100;
 constexpr auto kInputLatency = 1000us;
 // A host that stops reading cannot stall the box for longer than this per
 // write; what does not fit is dropped, as a real bridge would.
-constexpr auto kWriteGiveUp = 1s;
+constexpr auto kWriteGiveUp = 200ms;
 constexpr auto kHangupPause = 10ms;
 
 // Closes the descriptors of a half-built pty and passes the error on.

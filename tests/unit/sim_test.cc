@@ -567,6 +567,17 @@ TEST_F(PtyHost, QueryRoundTripThroughThePty) {
   EXPECT_EQ(box->received(), (std::vector<Frame>{{FrameType::Query, 17, {5}}}));
 }
 
+TEST_F(PtyHost, HostCanCloseAndReopenThePort) {
+  open_box();
+  ::close(fd);
+  fd = ::open(pty->slave_path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  write_frame(FrameType::Query, 3, {0});
+  const auto frames = read_frames(1);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].seq, 3);
+}
+
 TEST_F(PtyHost, UnplugMakesTheHostPortFail) {
   open_box();
   pty->unplug();
