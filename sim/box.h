@@ -90,7 +90,9 @@ class Box {
   void send_log(std::uint8_t level, std::string_view text);
   // A version reply with sequence byte 0, as the box sends when it boots.
   void send_hello();
-  // A new session number, everything held forgotten, then a hello.
+  // Restarts: the session number goes up by one; held and delayed replies
+  // and any partial host frame are forgotten (the checksum error count
+  // starts again from 0); then a hello. Faults stay as they are.
   void restart();
   // Any frame, unasked (caught events and the like until the box makes
   // them itself). Checksum and split faults apply.
