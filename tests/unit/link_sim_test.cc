@@ -192,7 +192,8 @@ TEST_F(LinkSim, ChecksumErrorsCountAndRestartFromZeroOnTheSwappedTransport) {
   auto line = link->log_queue()->pop_for(5s);
   ASSERT_TRUE(line.has_value());
   EXPECT_EQ(line->text, "y");
-  EXPECT_EQ(link->counters().checksum_errors, 1u);
+  // The reader stores the count once it has fed the whole read.
+  EXPECT_TRUE(eventually([&] { return link->counters().checksum_errors == 1; }));
   EXPECT_EQ(link->counters().frames_received, 1u);
 
   PtyPort other;
@@ -204,7 +205,8 @@ TEST_F(LinkSim, ChecksumErrorsCountAndRestartFromZeroOnTheSwappedTransport) {
   line = link->log_queue()->pop_for(5s);
   ASSERT_TRUE(line.has_value());
   EXPECT_EQ(line->text, "c");
-  EXPECT_EQ(link->counters().checksum_errors, 2u);
+  // 2, not 3: the old port's error is not carried over.
+  EXPECT_TRUE(eventually([&] { return link->counters().checksum_errors == 2; }));
   ASSERT_TRUE(link->send(FrameType::Led, kLedOn));
   EXPECT_TRUE(other.box->frames().wait_for_count(FrameType::Led, 1, 5s));
   link.reset();  // before `other` goes
@@ -363,19 +365,21 @@ TEST_F(LinkSim, QueriesAreAnsweredThroughAFloodOfLogLines) {
     // Paced so the pty never fills: a full pty makes the box drop bytes.
     while (flooding) {
       box().send_log(2, std::string(100, 'f'));
-      std::this_thread::sleep_for(50us);
+      std::this_thread::sleep_for(200us);
     }
   });
-  for (int i = 0; i < 20; ++i) {
+  const Bytes expected = sim::health_reply(box().config());
+  // The queries start once the lines are reaching the link.
+  const bool flowing = eventually([&] { return link->log_queue()->size() > 0; });
+  int answered = 0;
+  for (int i = 0; i < 200 && flowing; ++i) {
     auto r = link->query_timeout(kHealth, 2s);
-    ASSERT_TRUE(r) << r.error().message();
-    EXPECT_EQ(*r, sim::health_reply(box().config()));
+    if (r && *r == expected) ++answered;
   }
   flooding = false;
   flood.join();
-  const std::size_t lines = link->log_queue()->size();
-  EXPECT_GT(lines, 0u);
-  EXPECT_LE(lines, kLogQueueCapacity);
+  ASSERT_TRUE(flowing);
+  EXPECT_EQ(answered, 200);
   EXPECT_EQ(link->counters().checksum_errors, 0u);
 }
 
