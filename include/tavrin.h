@@ -274,6 +274,117 @@ TAVRIN_API bool tavrin_caps_is_composite(TavrinCaps caps);
 /* Reports per second of the native rate; false (hz untouched) when the
  * interval is 0. hz may be NULL. */
 TAVRIN_API bool tavrin_rate_native_hz(TavrinRate rate, float *hz);
+/* ---- Port scan ---------------------------------------------------------- */
+
+/* One box's serial port, as listed by tavrin_find_ports. 646 bytes. */
+typedef struct TavrinPortInfo {
+  char path[512];     /* device path, NUL-terminated */
+  uint16_t vid;       /* USB vendor id */
+  uint16_t pid;       /* USB product id */
+  char serial[128];   /* USB serial number, NUL-terminated (at most 127 bytes
+                         kept); all zero when the device reports none */
+  uint8_t has_serial; /* 1 when the device reports a serial number, else 0 */
+  uint8_t reserved;   /* padding, always 0 */
+} TavrinPortInfo;
+
+/* Lists the serial ports of attached boxes (USB 1a86:55d3), in the order
+ * the system enumerates them. Writes the number of ports to *total (when
+ * total is not NULL); when out is not NULL copies the first
+ * min(capacity, count) records and returns how many it copied, else returns
+ * 0. Call with out NULL first to size the array. A failed scan lists
+ * nothing. Never touches the last error. */
+TAVRIN_API size_t tavrin_find_ports(TavrinPortInfo *out, size_t capacity, size_t *total);
+/* ---- Usages, motion and lock targets ---------------------------------- */
+
+/* Usage classes (TavrinUsage.usage_class). Button and key ids go up to 255,
+ * media ids up to 65535. */
+enum {
+  TAVRIN_CLASS_BUTTON = 0,
+  TAVRIN_CLASS_KEY = 1,
+  TAVRIN_CLASS_MEDIA = 2
+};
+
+/* Axes, as taken by lock targets and axis swaps. */
+enum {
+  TAVRIN_AXIS_X = 0,
+  TAVRIN_AXIS_Y = 1,
+  TAVRIN_AXIS_WHEEL = 2,
+  TAVRIN_AXIS_PAN = 3
+};
+
+/* Injection actions: drop the host's override, hold down, hold up. */
+enum {
+  TAVRIN_ACTION_SOFT_RELEASE = 0,
+  TAVRIN_ACTION_PRESS = 1,
+  TAVRIN_ACTION_FORCE_RELEASE = 2
+};
+
+/* Directions. POSITIVE is the press edge, positive motion and the USB IN
+ * flow; NEGATIVE the release edge, negative motion and the OUT flow. WITH
+ * and AGAINST are measured against the box's bearing when it emits and only
+ * apply to axis motion. */
+enum {
+  TAVRIN_DIRECTION_BOTH = 0,
+  TAVRIN_DIRECTION_POSITIVE = 1,
+  TAVRIN_DIRECTION_NEGATIVE = 2,
+  TAVRIN_DIRECTION_WITH = 3,
+  TAVRIN_DIRECTION_AGAINST = 4,
+  TAVRIN_DIRECTION_IN = TAVRIN_DIRECTION_POSITIVE,
+  TAVRIN_DIRECTION_OUT = TAVRIN_DIRECTION_NEGATIVE
+};
+
+/* Motion kinds (TavrinMotion.kind). */
+enum {
+  TAVRIN_MOTION_CURSOR = 0,
+  TAVRIN_MOTION_WHEEL = 1,
+  TAVRIN_MOTION_PAN = 2
+};
+
+/* TavrinLockTarget.target: 0 to 3 name an axis (TAVRIN_AXIS_*), this value
+ * names the record's usage. */
+enum { TAVRIN_LOCK_TARGET_USAGE = 4 };
+
+/* One button, key or media control (4 bytes). Valid when usage_class is 0,
+ * 1 or 2 and, for buttons and keys, id is at most 255; functions taking one
+ * refuse an invalid one with TAVRIN_ERR_INVALID_ARGUMENT. */
+typedef struct TavrinUsage {
+  uint8_t usage_class; /* TAVRIN_CLASS_* */
+  uint8_t reserved;    /* written 0, ignored on input */
+  uint16_t id;
+} TavrinUsage;
+
+/* Relative motion (10 bytes, passed by value). Only the fields of the
+ * record's kind are read; kinds above 2 are invalid. */
+typedef struct TavrinMotion {
+  uint8_t kind;     /* TAVRIN_MOTION_* */
+  uint8_t reserved; /* written 0, ignored on input */
+  int16_t dx;       /* cursor only */
+  int16_t dy;       /* cursor only */
+  int16_t wheel;    /* wheel only */
+  int16_t pan;      /* pan only */
+} TavrinMotion;
+
+/* What a lock or transform addresses (6 bytes, passed by value): an axis
+ * (target 0 to 3) or the usage below (target TAVRIN_LOCK_TARGET_USAGE).
+ * Valid when target is 0 to 3, or 4 with a valid usage. */
+typedef struct TavrinLockTarget {
+  uint8_t target;
+  uint8_t reserved;  /* written 0, ignored on input */
+  TavrinUsage usage; /* read only when target is 4 */
+} TavrinLockTarget;
+
+/* Pure constructors: they check nothing, never fail and leave the last
+ * error alone. Out-of-range values are copied as given and refused later by
+ * the function that receives the record (so tavrin_usage_button(300) builds a
+ * record that every consumer rejects). */
+TAVRIN_API TavrinUsage tavrin_usage_button(uint16_t id);
+TAVRIN_API TavrinUsage tavrin_usage_key(uint16_t id);
+TAVRIN_API TavrinUsage tavrin_usage_media(uint16_t id);
+TAVRIN_API TavrinMotion tavrin_motion_cursor(int16_t dx, int16_t dy);
+TAVRIN_API TavrinMotion tavrin_motion_wheel(int16_t delta);
+TAVRIN_API TavrinMotion tavrin_motion_pan(int16_t delta);
+TAVRIN_API TavrinLockTarget tavrin_lock_target_axis(uint8_t axis);
+TAVRIN_API TavrinLockTarget tavrin_lock_target_usage(TavrinUsage usage);
 
 #ifdef __cplusplus
 }

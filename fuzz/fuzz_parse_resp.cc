@@ -1,0 +1,91 @@
+// Runs parse_resp on arbitrary payloads and checks what a decoded record
+// promises: the kind matches the payload's query id, modes are in range,
+// text is valid UTF-8. Also checks lossy UTF-8 decoding on the same bytes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <string_view>
+
+#include "protocol/query_ids.h"
+#include "protocol/resp.h"
+#include "util/utf8.h"
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+void check_lossy_utf8(std::span<const std::uint8_t> bytes) {
+  const std::string text = tavrin::utf8_lossy(bytes);
+  check(tavrin::is_valid_utf8(text));
+  const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (tavrin::is_valid_utf8(raw)) check(text == raw);
+}
+
+struct RecordCheck {
+  std::span<const std::uint8_t> p;
+
+  bool option_is(std::uint8_t id) const {
+    return p[0] == tavrin::query_id::kOption && p[1] == id;
+  }
+
+  void operator()(const tavrin::Version& v) const {
+    check(p[0] == tavrin::query_id::kVersion && p.size() >= 11);
+    check(tavrin::is_valid_utf8(v.name));
+    check(v.mac_hex().size() == 12);
+  }
+  void operator()(const tavrin::Health&) const { check(p[0] == tavrin::query_id::kHealth); }
+  void operator()(const tavrin::DeviceInfo& d) const {
+    check(p[0] == tavrin::query_id::kDeviceInfo && p.size() >= 11);
+    check(d.kind <= tavrin::DeviceInfo::kMouse);
+    check(tavrin::is_valid_utf8(d.name));
+  }
+  void operator()(const tavrin::Caps&) const { check(p[0] == tavrin::query_id::kCaps); }
+  void operator()(const tavrin::Rate&) const { check(p[0] == tavrin::query_id::kRate); }
+  void operator()(const tavrin::Stats&) const {
+    check(p[0] == tavrin::query_id::kStats && p.size() >= 31);
+  }
+  void operator()(const tavrin::ImperfectStatus&) const {
+    check(option_is(tavrin::option_id::kImperfect));
+  }
+  void operator()(const tavrin::MovementRiding& m) const {
+    check(option_is(tavrin::option_id::kMovementRiding));
+    check(!m.duration || m.duration->count() > 0);
+  }
+  void operator()(const tavrin::EmitPaceStatus& e) const {
+    check(option_is(tavrin::option_id::kEmitPace) && p.size() >= 12);
+    check(e.mode <= 2);
+    check(e.mode == 2 || e.mode_value == 0);
+    check(!e.optional_value || *e.optional_value != 0);
+  }
+  void operator()(const tavrin::Bearing& b) const {
+    check(option_is(tavrin::option_id::kBearing));
+    check(b.mode <= 1);
+  }
+  void operator()(const tavrin::RenderStatus& r) const {
+    check(option_is(tavrin::option_id::kRender));
+    check(r.mode <= 3);
+  }
+  void operator()(const tavrin::SpreadStatus&) const {
+    check(option_is(tavrin::option_id::kSpread));
+  }
+  void operator()(const tavrin::FirmwareInfo& f) const {
+    check(p[0] == tavrin::query_id::kFirmwareInfo && p.size() >= 17);
+    check(f.chip1.has_value() == (p[6] != 0));
+    check(f.chip0.clipped_state() <= 5);
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> payload(data, size);
+  check_lossy_utf8(payload);
+  const auto resp = tavrin::parse_resp(payload);
+  if (!resp) return 0;
+  check(!payload.empty());
+  std::visit(RecordCheck{payload}, *resp);
+  return 0;
+}

@@ -1,0 +1,291 @@
+#include "sim/box.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tavrin::sim {
+
+namespace {
+
+constexpr std::size_t kSetupSize = 8;
+constexpr std::uint8_t kRequestTypeIn = 0x80;
+// A transfer reply carries the selector and the status before its data.
+constexpr std::size_t kMaxTransferData = kMaxPayload - 2;
+
+std::uint8_t type_byte(FrameType type) { return static_cast<std::uint8_t>(type); }
+
+std::uint16_t read16(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+}  // namespace
+
+Box::Box(BoxConfig config) : config_(std::move(config)), answers_(default_query_answers()) {
+  register_handlers();
+}
+
+Box::~Box() = default;
+
+void Box::register_handlers() {
+  handlers_[FrameType::Query] = &Box::on_query;
+  handlers_[FrameType::Transfer] = &Box::on_transfer;
+}
+
+// ---- carriers ----
+
+void Box::attach(std::shared_ptr<ByteSink> sink) {
+  std::lock_guard lock(mutex_);
+  sink_ = std::move(sink);
+}
+
+void Box::detach(const ByteSink* sink) {
+  std::lock_guard lock(mutex_);
+  if (sink_.get() == sink) sink_.reset();
+}
+
+void Box::feed(std::span<const std::uint8_t> bytes) {
+  std::lock_guard lock(mutex_);
+  for (Frame& frame : decode_frames(decoder_, bytes)) {
+    if (observer_) observer_(frame);
+    log_.record(frame);
+    handle(frame);
+  }
+}
+
+void Box::set_receive_observer(std::function<void(const Frame&)> observer) {
+  std::lock_guard lock(mutex_);
+  observer_ = std::move(observer);
+}
+
+std::uint64_t Box::checksum_errors() const {
+  std::lock_guard lock(mutex_);
+  return decoder_.checksum_errors();
+}
+
+// ---- what the box reports ----
+
+BoxConfig Box::config() const {
+  std::lock_guard lock(mutex_);
+  return config_;
+}
+
+void Box::update_config(const std::function<void(BoxConfig&)>& change) {
+  std::lock_guard lock(mutex_);
+  change(config_);
+}
+
+void Box::set_proto(std::uint8_t proto) {
+  update_config([proto](BoxConfig& c) { c.proto = proto; });
+}
+
+std::uint16_t Box::session() const {
+  std::lock_guard lock(mutex_);
+  return config_.stats.session;
+}
+
+void Box::set_answer(std::uint8_t query_id, QueryAnswer answer) {
+  std::lock_guard lock(mutex_);
+  answers_[query_id] = std::move(answer);
+}
+
+void Box::set_transfer_reply(std::uint8_t status, std::optional<Bytes> data) {
+  std::lock_guard lock(mutex_);
+  transfer_status_ = status;
+  transfer_data_ = std::move(data);
+}
+
+// ---- the box acting on its own ----
+
+void Box::send_log(std::uint8_t level, std::string_view text) {
+  Bytes payload{level};
+  payload.insert(payload.end(), text.begin(), text.end());
+  std::lock_guard lock(mutex_);
+  write_out(build_frame(type_byte(FrameType::Log), 0, payload), false);
+}
+
+void Box::send_hello() {
+  std::lock_guard lock(mutex_);
+  send_hello_locked();
+}
+
+void Box::restart() {
+  std::lock_guard lock(mutex_);
+  forget_host_state();
+  ++config_.stats.session;
+  send_hello_locked();
+}
+
+void Box::send_frame(std::uint8_t type, std::uint8_t seq, std::span<const std::uint8_t> payload) {
+  std::lock_guard lock(mutex_);
+  write_out(build_frame(type, seq, payload), false);
+}
+
+// ---- faults ----
+
+void Box::set_silent(bool silent) {
+  std::lock_guard lock(mutex_);
+  faults_.silent = silent;
+}
+
+void Box::answer_from_try(std::uint8_t query_id, int nth) {
+  std::lock_guard lock(mutex_);
+  faults_.answer_from_try[query_id] = nth;
+  tries_[query_id] = 0;
+}
+
+void Box::set_noise(Bytes noise) {
+  std::lock_guard lock(mutex_);
+  faults_.noise = std::move(noise);
+}
+
+void Box::corrupt_next(int count) {
+  std::lock_guard lock(mutex_);
+  faults_.corrupt_frames = count;
+}
+
+void Box::split_writes(std::size_t piece) {
+  std::lock_guard lock(mutex_);
+  faults_.split_piece = piece;
+}
+
+void Box::hold_replies(std::size_t count) {
+  std::lock_guard lock(mutex_);
+  faults_.hold_count = count;
+}
+
+void Box::release_held() {
+  std::lock_guard lock(mutex_);
+  send_held_reversed();
+}
+
+void Box::delay_replies(std::chrono::milliseconds delay) {
+  std::lock_guard lock(mutex_);
+  faults_.reply_delay = delay;
+}
+
+void Box::override_reply(std::uint8_t query_id, Bytes payload) {
+  std::lock_guard lock(mutex_);
+  faults_.query_overrides[query_id] = std::move(payload);
+}
+
+void Box::override_option_reply(std::uint8_t option, Bytes payload) {
+  std::lock_guard lock(mutex_);
+  faults_.option_overrides[option] = std::move(payload);
+}
+
+void Box::clear_faults() {
+  std::lock_guard lock(mutex_);
+  send_held_reversed();
+  faults_ = Faults{};
+  tries_.clear();
+}
+
+// ---- frame handling (under mutex_) ----
+
+void Box::handle(const Frame& frame) {
+  auto it = handlers_.find(frame.type);
+  if (it != handlers_.end()) (this->*(it->second))(frame);
+}
+
+void Box::on_query(const Frame& frame) {
+  // A query without an id has nothing to echo; the box ignores it.
+  if (frame.payload.empty() || faults_.silent) return;
+  if (!answers_this_try(frame.payload[0])) return;
+  send_reply(FrameType::Reply, frame.seq, build_answer(frame.payload));
+}
+
+void Box::on_transfer(const Frame& frame) {
+  if (frame.payload.empty() || faults_.silent) return;
+  send_reply(FrameType::TransferReply, frame.seq, transfer_reply(frame.payload));
+}
+
+bool Box::answers_this_try(std::uint8_t query_id) {
+  auto rule = faults_.answer_from_try.find(query_id);
+  if (rule == faults_.answer_from_try.end()) return true;
+  return ++tries_[query_id] >= rule->second;
+}
+
+Bytes Box::build_answer(std::span<const std::uint8_t> request) const {
+  const std::uint8_t id = request[0];
+  if (id == kQueryOption && request.size() >= 2) {
+    auto o = faults_.option_overrides.find(request[1]);
+    if (o != faults_.option_overrides.end()) return o->second;
+  }
+  auto q = faults_.query_overrides.find(id);
+  if (q != faults_.query_overrides.end()) return q->second;
+  auto answer = answers_.find(id);
+  if (answer == answers_.end()) return Bytes{id};
+  return answer->second(config_, request);
+}
+
+Bytes Box::transfer_reply(std::span<const std::uint8_t> request) const {
+  const std::uint8_t selector = request[0];
+  if (request.size() < 1 + kSetupSize) return Bytes{selector, kTransferMalformed};
+  Bytes reply{selector, transfer_status_};
+  if (transfer_data_) {
+    const std::size_t n = std::min(transfer_data_->size(), kMaxTransferData);
+    reply.insert(reply.end(), transfer_data_->begin(), transfer_data_->begin() + static_cast<std::ptrdiff_t>(n));
+  } else if (request[1] & kRequestTypeIn) {
+    const std::size_t length = read16(request, 7);
+    reply.resize(2 + std::min<std::size_t>(length, kMaxTransferData), 0);
+  }
+  return reply;
+}
+
+// ---- output (under mutex_) ----
+
+Bytes Box::build_frame(std::uint8_t type, std::uint8_t seq, std::span<const std::uint8_t> payload) {
+  // The box cannot send more than a frame holds; longer payloads are cut.
+  Bytes frame = encode_frame(type, seq, payload.first(std::min(payload.size(), kMaxPayload)));
+  if (faults_.corrupt_frames > 0) {
+    --faults_.corrupt_frames;
+    frame.back() ^= 0xFF;
+  }
+  return frame;
+}
+
+void Box::send_reply(FrameType type, std::uint8_t seq, std::span<const std::uint8_t> payload) {
+  Bytes frame = build_frame(type_byte(type), seq, payload);
+  if (faults_.hold_count > 0) {
+    held_.push_back(std::move(frame));
+    if (held_.size() >= faults_.hold_count) send_held_reversed();
+    return;
+  }
+  if (faults_.reply_delay.count() > 0) {
+    timer_.post_after(faults_.reply_delay, [this, frame = std::move(frame)] {
+      std::lock_guard lock(mutex_);
+      write_out(frame, true);
+    });
+    return;
+  }
+  write_out(frame, true);
+}
+
+void Box::send_hello_locked() {
+  write_out(build_frame(type_byte(FrameType::Reply), 0, version_reply(config_)), false);
+}
+
+void Box::send_held_reversed() {
+  std::vector<Bytes> held;
+  held.swap(held_);
+  faults_.hold_count = 0;
+  for (auto it = held.rbegin(); it != held.rend(); ++it) write_out(*it, true);
+}
+
+void Box::write_out(std::span<const std::uint8_t> frame, bool is_reply) {
+  if (!sink_) return;
+  if (is_reply && !faults_.noise.empty()) sink_->write(faults_.noise);
+  const std::size_t piece = faults_.split_piece == 0 ? frame.size() : faults_.split_piece;
+  for (std::size_t at = 0; at < frame.size(); at += piece) {
+    sink_->write(frame.subspan(at, std::min(piece, frame.size() - at)));
+  }
+}
+
+void Box::forget_host_state() {
+  held_.clear();
+  faults_.hold_count = 0;
+  timer_.cancel_all();
+  decoder_ = FrameDecoder{};
+}
+
+}  // namespace tavrin::sim

@@ -1,0 +1,161 @@
+// The simulated box: the protocol engine behind both carriers (the
+// in-process transport and the pty). Bytes from the host go in through
+// feed(); the box decodes them, records every frame, answers queries and
+// control transfers, and writes its frames to the attached ByteSink. It
+// never acknowledges a command frame.
+//
+// Tests also drive it directly: make it log, say hello or restart, change
+// what it reports, and switch on faults (silence, late or reordered
+// replies, noise, corrupt checksums, split writes, malformed replies).
+//
+// Growing it: a new frame type is one handler method registered in
+// register_handlers(); a new query answer is one function registered with
+// set_answer() (or added to default_query_answers()).
+//
+// Concurrency: every public method may be called from any thread at the
+// same time. One mutex guards the state, the decoder and the output path,
+// so frames never interleave on the sink. The frame log has its own lock,
+// so waiting on it never blocks the box.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "protocol/frame_codec.h"
+#include "sim/box_config.h"
+#include "sim/byte_sink.h"
+#include "sim/faults.h"
+#include "sim/frame.h"
+#include "sim/frame_log.h"
+#include "sim/reply_builder.h"
+#include "sim/timer_queue.h"
+
+namespace tavrin::sim {
+
+// The status byte of a transfer reply when the request is too short to
+// hold a selector and a setup packet.
+inline constexpr std::uint8_t kTransferMalformed = 0xFF;
+
+class Box {
+ public:
+  explicit Box(BoxConfig config = {});
+  Box(const Box&) = delete;
+  Box& operator=(const Box&) = delete;
+  ~Box();
+
+  // ---- carriers ----
+  // Output goes to `sink` from now on (replacing any earlier one).
+  void attach(std::shared_ptr<ByteSink> sink);
+  // Output is dropped from now on if `sink` is the attached sink (a
+  // carrier going away leaves a newer carrier's sink alone).
+  void detach(const ByteSink* sink);
+  // Host bytes in; any reply is written to the sink before this returns
+  // (unless held back or delayed by a fault).
+  void feed(std::span<const std::uint8_t> bytes);
+
+  // ---- what the box received ----
+  const FrameLog& frames() const { return log_; }
+  std::vector<Frame> received() const { return log_.all(); }
+  bool wait_for_frames(const FrameLog::Predicate& pred, std::chrono::milliseconds timeout) const {
+    return log_.wait_for(pred, timeout);
+  }
+  // Calls `observer` for every frame received, on the feeding thread and
+  // under the box's lock: it must not call the box.
+  void set_receive_observer(std::function<void(const Frame&)> observer);
+  // Host frames dropped for a bad checksum.
+  std::uint64_t checksum_errors() const;
+
+  // ---- what the box reports ----
+  BoxConfig config() const;
+  void update_config(const std::function<void(BoxConfig&)>& change);
+  void set_proto(std::uint8_t proto);
+  std::uint16_t session() const;
+  // Replaces (or adds) the answer to one query id.
+  void set_answer(std::uint8_t query_id, QueryAnswer answer);
+  // Status and data of every transfer reply. Without data, an IN request
+  // (bit 7 of the request type set) gets wLength zero bytes (at most 510)
+  // and an OUT request none.
+  void set_transfer_reply(std::uint8_t status, std::optional<Bytes> data = std::nullopt);
+
+  // ---- the box acting on its own ----
+  // A log frame [level, text...].
+  void send_log(std::uint8_t level, std::string_view text);
+  // A version reply with sequence byte 0, as the box sends when it boots.
+  void send_hello();
+  // Restarts: the session number goes up by one; held and delayed replies
+  // and any partial host frame are forgotten (the checksum error count
+  // starts again from 0); then a hello. Faults stay as they are.
+  void restart();
+  // Any frame, unasked (caught events and the like until the box makes
+  // them itself). Checksum and split faults apply.
+  void send_frame(std::uint8_t type, std::uint8_t seq, std::span<const std::uint8_t> payload);
+
+  // ---- faults ----
+  void set_silent(bool silent);
+  // Queries with this id are answered only from the nth try on, counting
+  // from now (nth = 4: three tries get nothing, the fourth is answered).
+  void answer_from_try(std::uint8_t query_id, int nth);
+  void set_noise(Bytes noise);
+  // Flips the checksum of the next `count` outgoing frames.
+  void corrupt_next(int count);
+  // Writes every outgoing frame in pieces of `piece` bytes (0: whole).
+  void split_writes(std::size_t piece);
+  // Holds the next `count` replies back and sends them newest first once
+  // all are held.
+  void hold_replies(std::size_t count);
+  // Sends whatever is held now, newest first, and stops holding.
+  void release_held();
+  void delay_replies(std::chrono::milliseconds delay);
+  // Sends `payload` as the reply to query id (or option) instead of the
+  // built one; an empty payload is sent as it is.
+  void override_reply(std::uint8_t query_id, Bytes payload);
+  void override_option_reply(std::uint8_t option, Bytes payload);
+  void clear_faults();
+
+ private:
+  using FrameHandler = void (Box::*)(const Frame&);
+
+  void register_handlers();
+  void handle(const Frame& frame);
+  void on_query(const Frame& frame);
+  void on_transfer(const Frame& frame);
+
+  // The rest run under mutex_.
+  bool answers_this_try(std::uint8_t query_id);
+  Bytes build_answer(std::span<const std::uint8_t> request) const;
+  Bytes transfer_reply(std::span<const std::uint8_t> request) const;
+  // Encodes a frame, its payload cut to 512 bytes, corrupting its checksum
+  // while that fault lasts.
+  Bytes build_frame(std::uint8_t type, std::uint8_t seq, std::span<const std::uint8_t> payload);
+  void send_reply(FrameType type, std::uint8_t seq, std::span<const std::uint8_t> payload);
+  void send_hello_locked();
+  void send_held_reversed();
+  void write_out(std::span<const std::uint8_t> frame, bool is_reply);
+  void forget_host_state();
+
+  mutable std::mutex mutex_;
+  BoxConfig config_;
+  Faults faults_;
+  std::map<std::uint8_t, int> tries_;
+  std::map<FrameType, FrameHandler> handlers_;
+  std::map<std::uint8_t, QueryAnswer> answers_;
+  std::uint8_t transfer_status_ = 0;
+  std::optional<Bytes> transfer_data_;
+  std::vector<Bytes> held_;
+  FrameDecoder decoder_;
+  std::shared_ptr<ByteSink> sink_;
+  std::function<void(const Frame&)> observer_;
+  FrameLog log_;
+  // Last member: destroyed first, so no late reply runs on a dying box.
+  TimerQueue timer_;
+};
+
+}  // namespace tavrin::sim

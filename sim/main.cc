@@ -1,0 +1,165 @@
+// tavrin-sim: serves a simulated box on a pseudo-terminal until SIGINT or
+// SIGTERM. The first line of stdout is the slave path to open.
+#include <signal.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sim/box.h"
+#include "sim/pty_box.h"
+
+namespace {
+
+using tavrin::sim::BoxConfig;
+
+constexpr const char* kUsage =
+    "usage: tavrin-sim [options]\n"
+    "Serves a simulated tavrin box on a pseudo-terminal; prints its path first.\n"
+    "  --proto N          protocol version to report (default 9)\n"
+    "  --name TEXT        the box's name\n"
+    "  --mac aa:bb:cc:dd:ee:ff\n"
+    "                     the box's MAC address\n"
+    "  --kind mouse|keyboard\n"
+    "                     the kind of device the box clones (default mouse)\n"
+    "  --serial-log       print every received frame to stderr\n"
+    "  --pace             run at the real link's speed (600 000 bytes/s, ~1 ms)\n"
+    "  --log-every MS     send a box log line every MS milliseconds\n"
+    "  --help             show this text\n";
+
+struct Options {
+  BoxConfig config;
+  bool serial_log = false;
+  bool pace = false;
+  long log_every_ms = 0;
+};
+
+bool parse_number(std::string_view text, long low, long high, long& out) {
+  const std::string s(text);
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(s.c_str(), &end, 10);
+  if (s.empty() || *end != '\0' || errno != 0 || v < low || v > high) return false;
+  out = v;
+  return true;
+}
+
+bool parse_mac(std::string_view text, std::array<std::uint8_t, 6>& mac) {
+  unsigned b[6];
+  char tail;
+  const std::string s(text);
+  if (std::sscanf(s.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x%c", &b[0], &b[1], &b[2], &b[3], &b[4],
+                  &b[5], &tail) != 6) {
+    return false;
+  }
+  for (int i = 0; i < 6; ++i) mac[i] = static_cast<std::uint8_t>(b[i]);
+  return true;
+}
+
+bool apply_kind(std::string_view kind, BoxConfig& config) {
+  if (kind == "mouse") return true;
+  if (kind != "keyboard") return false;
+  BoxConfig keyboard = tavrin::sim::keyboard_config();
+  config.device = keyboard.device;
+  config.caps = keyboard.caps;
+  return true;
+}
+
+// Returns the options, or nothing after printing why (or the help).
+std::optional<Options> parse_args(int argc, char** argv, int& exit_code) {
+  Options o;
+  std::string kind = "mouse";
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    long n = 0;
+    if (arg == "--help") {
+      std::fputs(kUsage, stdout);
+      exit_code = 0;
+      return std::nullopt;
+    } else if (arg == "--serial-log") {
+      o.serial_log = true;
+    } else if (arg == "--pace") {
+      o.pace = true;
+    } else if (arg == "--proto" && has_value && parse_number(argv[i + 1], 0, 255, n)) {
+      o.config.proto = static_cast<std::uint8_t>(n);
+      ++i;
+    } else if (arg == "--name" && has_value) {
+      o.config.name = argv[++i];
+    } else if (arg == "--mac" && has_value && parse_mac(argv[i + 1], o.config.mac)) {
+      ++i;
+    } else if (arg == "--kind" && has_value) {
+      kind = argv[++i];
+    } else if (arg == "--log-every" && has_value && parse_number(argv[i + 1], 1, 3600000, n)) {
+      o.log_every_ms = n;
+      ++i;
+    } else {
+      std::fprintf(stderr, "tavrin-sim: bad argument '%s'\n%s", argv[i], kUsage);
+      exit_code = 2;
+      return std::nullopt;
+    }
+  }
+  if (!apply_kind(kind, o.config)) {
+    std::fprintf(stderr, "tavrin-sim: --kind must be mouse or keyboard\n");
+    exit_code = 2;
+    return std::nullopt;
+  }
+  return o;
+}
+
+void print_frame(const tavrin::sim::Frame& f) {
+  std::fprintf(stderr, "rx type=%u seq=%u len=%zu:", static_cast<unsigned>(f.type), f.seq,
+               f.payload.size());
+  for (std::uint8_t b : f.payload) std::fprintf(stderr, " %02x", b);
+  std::fputc('\n', stderr);
+}
+
+// Waits for SIGINT or SIGTERM (blocked in every thread), sending a log line
+// every `log_every_ms` meanwhile when that is non-zero.
+void serve_until_signal(tavrin::sim::Box& box, const sigset_t& stop, long log_every_ms) {
+  unsigned long ticks = 0;
+  for (;;) {
+    if (log_every_ms == 0) {
+      int sig = 0;
+      if (sigwait(&stop, &sig) == 0) return;
+      continue;
+    }
+    const timespec wait{log_every_ms / 1000, (log_every_ms % 1000) * 1000000L};
+    if (sigtimedwait(&stop, nullptr, &wait) >= 0) return;
+    if (errno == EAGAIN) box.send_log(2, "sim tick " + std::to_string(++ticks));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int exit_code = 0;
+  const std::optional<Options> options = parse_args(argc, argv, exit_code);
+  if (!options) return exit_code;
+
+  // Block the stop signals before any thread starts, so only sigwait sees them.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+  auto box = std::make_shared<tavrin::sim::Box>(options->config);
+  if (options->serial_log) box->set_receive_observer(print_frame);
+  auto pty = tavrin::sim::PtyBox::open(box, tavrin::sim::PtyOptions{options->pace});
+  if (!pty) {
+    std::fprintf(stderr, "tavrin-sim: %s\n", pty.error().message().c_str());
+    return 1;
+  }
+  std::printf("%s\n", (*pty)->slave_path().c_str());
+  std::fflush(stdout);
+  serve_until_signal(*box, stop, options->log_every_ms);
+  return 0;
+}

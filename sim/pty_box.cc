@@ -1,0 +1,172 @@
+#include "sim/pty_box.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "sim/line_pacer.h"
+
+namespace tavrin::sim {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kPollMs = 100;
+constexpr auto kInputLatency = 1000us;
+// A host that stops reading cannot stall the box for longer than this per
+// write; what does not fit is dropped, as a real bridge would.
+constexpr auto kWriteGiveUp = 200ms;
+constexpr auto kHangupPause = 10ms;
+
+// Closes the descriptors of a half-built pty and passes the error on.
+Error fail_open(int err, std::initializer_list<int> fds) {
+  for (int fd : fds) {
+    if (fd >= 0) ::close(fd);
+  }
+  return Error::io_os(err);
+}
+
+bool set_flag(int fd, int get, int set, int flag) {
+  const int flags = ::fcntl(fd, get);
+  return flags >= 0 && ::fcntl(fd, set, flags | flag) == 0;
+}
+
+bool make_raw(int fd) {
+  termios t{};
+  if (::tcgetattr(fd, &t) != 0) return false;
+  ::cfmakeraw(&t);
+  return ::tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+}  // namespace
+
+// Writes the box's output to the master, paced when asked.
+class PtyBox::MasterSink : public ByteSink {
+ public:
+  MasterSink(int fd, bool pace) : fd_(fd) {
+    if (pace) pacer_.emplace(0us);
+  }
+
+  void write(std::span<const std::uint8_t> bytes) override {
+    std::lock_guard lock(mutex_);
+    if (fd_ < 0) return;
+    if (pacer_) pacer_->wait(bytes.size());
+    write_fully(bytes);
+  }
+
+  // No write reaches the master after this returns.
+  void close() {
+    std::lock_guard lock(mutex_);
+    fd_ = -1;
+  }
+
+ private:
+  void write_fully(std::span<const std::uint8_t> bytes) {
+    const auto give_up = std::chrono::steady_clock::now() + kWriteGiveUp;
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n > 0) {
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno != EAGAIN) return;
+      if (std::chrono::steady_clock::now() >= give_up) return;
+      pollfd p{fd_, POLLOUT, 0};
+      ::poll(&p, 1, 50);
+    }
+  }
+
+  std::mutex mutex_;
+  int fd_;
+  std::optional<LinePacer> pacer_;
+};
+
+Result<std::unique_ptr<PtyBox>> PtyBox::open(std::shared_ptr<Box> box, PtyOptions options) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0) return Error::io_os(errno);
+  char name[128];
+  if (::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
+      ::ptsname_r(master, name, sizeof name) != 0 ||
+      !set_flag(master, F_GETFD, F_SETFD, FD_CLOEXEC) ||
+      !set_flag(master, F_GETFL, F_SETFL, O_NONBLOCK)) {
+    return fail_open(errno, {master});
+  }
+  const int own_slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (own_slave < 0) return fail_open(errno, {master});
+  if (!make_raw(own_slave)) return fail_open(errno, {master, own_slave});
+  const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wake < 0) return fail_open(errno, {master, own_slave});
+  return std::unique_ptr<PtyBox>(
+      new PtyBox(std::move(box), master, own_slave, wake, name, options));
+}
+
+PtyBox::PtyBox(std::shared_ptr<Box> box, int master, int own_slave, int wake,
+               std::string slave_path, PtyOptions options)
+    : box_(std::move(box)),
+      master_(master),
+      own_slave_(own_slave),
+      wake_(wake),
+      slave_path_(std::move(slave_path)),
+      options_(options),
+      sink_(std::make_shared<MasterSink>(master, options.pace)) {
+  box_->attach(sink_);
+  server_ = std::thread([this] { serve(); });
+}
+
+PtyBox::~PtyBox() {
+  unplug();
+  ::close(wake_);
+}
+
+void PtyBox::unplug() {
+  if (unplugged_.exchange(true)) return;
+  stop_serving();
+  box_->detach(sink_.get());
+  sink_->close();
+  ::close(master_);
+  ::close(own_slave_);
+}
+
+void PtyBox::stop_serving() {
+  stopping_ = true;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
+  if (server_.joinable()) server_.join();
+}
+
+void PtyBox::serve() {
+  std::uint8_t buf[4096];
+  std::optional<LinePacer> pacer;
+  if (options_.pace) pacer.emplace(kInputLatency);
+  while (!stopping_) {
+    pollfd fds[2] = {{master_, POLLIN, 0}, {wake_, POLLIN, 0}};
+    const int r = ::poll(fds, 2, kPollMs);
+    if (r < 0 && errno != EINTR) return;
+    if (r <= 0) continue;
+    if (fds[1].revents != 0) return;
+    if (fds[0].revents & POLLIN) {
+      const ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n > 0) {
+        if (pacer) pacer->wait(static_cast<std::size_t>(n));
+        box_->feed(std::span<const std::uint8_t>(buf, static_cast<std::size_t>(n)));
+        continue;
+      }
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    }
+    // No slave end open at the moment: wait instead of spinning on it.
+    std::this_thread::sleep_for(kHangupPause);
+  }
+}
+
+}  // namespace tavrin::sim

@@ -1,0 +1,58 @@
+// tavrin_find_ports: the boxes' serial ports as C records.
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "capi/convert.h"
+#include "capi/error.h"
+#include "capi/ports.h"
+#include "tavrin.h"
+#include "transport/port_scan.h"
+
+static_assert(sizeof(TavrinPortInfo) == 646);
+static_assert(alignof(TavrinPortInfo) == 2);
+static_assert(offsetof(TavrinPortInfo, path) == 0);
+static_assert(offsetof(TavrinPortInfo, vid) == 512);
+static_assert(offsetof(TavrinPortInfo, pid) == 514);
+static_assert(offsetof(TavrinPortInfo, serial) == 516);
+static_assert(offsetof(TavrinPortInfo, has_serial) == 644);
+static_assert(offsetof(TavrinPortInfo, reserved) == 645);
+
+namespace tavrin::capi {
+
+bool port_to_c(const PortInfo& port, TavrinPortInfo& out) {
+  if (port.path.size() >= sizeof out.path) return false;
+  out = TavrinPortInfo{};
+  copy_text(out.path, port.path);
+  out.vid = port.vid;
+  out.pid = port.pid;
+  copy_text(out.serial, port.serial.value_or(""));
+  out.has_serial = port.serial.has_value() ? 1 : 0;
+  return true;
+}
+
+namespace {
+
+std::vector<TavrinPortInfo> box_records() {
+  std::vector<TavrinPortInfo> records;
+  for (const PortInfo& port : find_tavrin()) {
+    TavrinPortInfo record;
+    if (port_to_c(port, record)) records.push_back(record);
+  }
+  return records;
+}
+
+}  // namespace
+}  // namespace tavrin::capi
+
+extern "C" TAVRIN_API size_t tavrin_find_ports(TavrinPortInfo* out, size_t capacity,
+                                               size_t* total) {
+  return tavrin::capi::guard<size_t>(0, [&]() -> size_t {
+    const std::vector<TavrinPortInfo> records = tavrin::capi::box_records();
+    if (total != nullptr) *total = records.size();
+    if (out == nullptr) return 0;
+    const size_t copied = std::min(capacity, records.size());
+    std::copy_n(records.begin(), copied, out);
+    return copied;
+  });
+}

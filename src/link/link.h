@@ -1,0 +1,123 @@
+// Link: the framed connection to one box.
+//
+// A Link is a shared handle: copies share one connection, and the last copy
+// to go shuts it down (stop flag, then the reader and keepalive threads are
+// joined). It writes frames for any number of threads, numbers them with the
+// shared sequence byte, pairs replies with the queries waiting for them and
+// runs the reader thread that routes everything the box sends.
+//
+// Concurrency: every member may be called from any number of threads at
+// once. No lock of the link is held across a write or a wait except the
+// write lock, which covers exactly one transport write.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+
+#include "link/box_identity.h"
+#include "link/correlation.h"
+#include "link/counters.h"
+#include "link/logs.h"
+#include "link/restart_watch.h"
+#include "link/stored_frames.h"
+#include "link/timings.h"
+#include "link/transfer.h"
+#include "link/transport_slot.h"
+#include "link/write.h"
+#include "protocol/frame_type.h"
+#include "transport/transport.h"
+#include "util/bytes.h"
+#include "util/channel.h"
+#include "util/result.h"
+
+namespace tavrin {
+
+struct LinkInner;
+
+// Query id of the one-option query; byte 1 of its payload selects the option.
+inline constexpr std::uint8_t kOptionQueryId = 9;
+
+class Link {
+ public:
+  // Builds the link and starts its reader and keepalive threads. Writes
+  // nothing. Throws std::system_error / std::runtime_error when a thread
+  // cannot be started (an internal fault for the C boundary).
+  static Link from_transport(TransportPtr transport);
+
+  // Writes a frame with the next sequence byte (0 included); no reply.
+  Status send(FrameType type, std::span<const std::uint8_t> payload) const;
+
+  // Registers a pending query (query id = payload byte 0 expected back) and
+  // writes the query frame; a failed write cancels the entry.
+  Result<Registration> register_query_with(std::uint8_t query_id,
+                                           std::span<const std::uint8_t> payload) const;
+
+  // Query [query_id]; the reply payload (byte 0 included) or Timeout.
+  Result<Bytes> query_timeout(std::uint8_t query_id, std::chrono::milliseconds timeout) const;
+  // Query [query_id, index] with the link's query timeout.
+  Result<Bytes> query_indexed(std::uint8_t query_id, std::uint8_t index) const;
+  // Query [9, option_id] with the link's query timeout.
+  Result<Bytes> query_option(std::uint8_t option_id) const;
+
+  // Control transfer: selector, setup packet in USB order, OUT data.
+  // The box's status and data; status 252 for a reply under 2 bytes.
+  Result<TransferResult> transfer(std::uint8_t selector, const std::array<std::uint8_t, 8>& setup,
+                                  std::span<const std::uint8_t> data,
+                                  std::chrono::milliseconds timeout) const;
+
+  // 1 s for every link.
+  std::chrono::milliseconds query_timeout_value() const { return kQueryTimeout; }
+
+  CounterValues counters() const;
+  // The link's counters themselves (reconnect and recovery bump them).
+  Counters& counter_cells() const;
+
+  // The log queue. Log streams keep this share; it outlives the link, and
+  // once the link is gone its receivers drain it and then see it closed.
+  std::shared_ptr<LogQueue> log_queue() const;
+
+  // Firmware-update answers as the reader received them.
+  Channel<Bytes>& incoming() const;
+  // Keeps an update answer for a later step (at most 64, oldest dropped).
+  void hold_update(Bytes payload) const;
+  StoredFrames& stored_frames() const;
+
+  RestartWatch& restart_watch() const;
+
+  void set_identity(BoxIdentity identity) const;
+  std::optional<BoxIdentity> identity() const;
+
+  // Takes the reassert guard and returns it held: it serialises everything
+  // that changes what the box holds. The core never takes it itself.
+  std::unique_lock<std::mutex> reassert_guard() const;
+
+  // Pieces for the reconnect and the keepalive thread.
+  TransportSlot& transport_slot() const;
+  WriteCtx writer() const;
+  std::shared_ptr<PendingMap> pending_map() const;
+  std::shared_ptr<std::mutex> reconnect_lock() const;
+
+  // Queries and transfers waiting for their replies now.
+  std::size_t pending_count() const;
+
+  bool operator==(const Link& other) const { return inner_ == other.inner_; }
+
+ private:
+  explicit Link(std::shared_ptr<LinkInner> inner) : inner_(std::move(inner)) {}
+
+  // Waits for the registered reply; a timeout or a closed channel cancels
+  // the entry and gives Timeout.
+  Result<Bytes> await_reply(Registration& reg, std::chrono::milliseconds timeout) const;
+  Result<Bytes> query_payload(std::span<const std::uint8_t> payload,
+                              std::chrono::milliseconds timeout) const;
+
+  std::shared_ptr<LinkInner> inner_;
+};
+
+}  // namespace tavrin

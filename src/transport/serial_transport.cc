@@ -1,0 +1,161 @@
+#include "transport/serial_transport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "transport/termios2.h"
+
+namespace tavrin {
+
+namespace {
+
+constexpr int kReadTimeoutMs = 100;
+constexpr short kGoneEvents = POLLHUP | POLLERR | POLLNVAL;
+
+// Closes its descriptor unless released; keeps open() free of cleanup paths.
+class FdGuard {
+ public:
+  explicit FdGuard(int fd) : fd_(fd) {}
+  ~FdGuard() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FdGuard(const FdGuard&) = delete;
+  FdGuard& operator=(const FdGuard&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// O_NONBLOCK keeps open() from waiting for a carrier on ports without
+// CLOCAL; once CLOCAL is set the descriptor goes back to blocking.
+int open_port(const std::string& path) {
+  return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+}
+
+int clear_nonblocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) return errno;
+  return 0;
+}
+
+// Sets up the line on a freshly opened port. Returns 0 or errno.
+int prepare_port(int fd) {
+  if (int err = tty::configure_raw_8n1(fd, SerialTransport::kBaudRate)) return err;
+  if (int err = tty::set_exclusive(fd, true)) return err;
+  // Exclusive use only guards the opening itself: other processes (a
+  // monitor, a second session reading the same box) may open it afterwards.
+  if (int err = tty::set_exclusive(fd, false)) return err;
+  if (int err = clear_nonblocking(fd)) return err;
+  // Bytes left over from an earlier session would only confuse the decoder;
+  // a failure to discard them is harmless.
+  (void)tty::discard_input(fd);
+  return 0;
+}
+
+}  // namespace
+
+Result<std::shared_ptr<SerialTransport>> SerialTransport::open(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return Error::io_os(EINVAL);
+  FdGuard port(open_port(std::string(path)));
+  if (port.get() < 0) return Error::io_os(errno);
+  if (int err = prepare_port(port.get())) return Error::io_os(err);
+  FdGuard writer(::fcntl(port.get(), F_DUPFD_CLOEXEC, 0));
+  if (writer.get() < 0) return Error::io_os(errno);
+  FdGuard wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (wake.get() < 0) return Error::io_os(errno);
+  return std::shared_ptr<SerialTransport>(
+      new SerialTransport(port.release(), writer.release(), wake.release()));
+}
+
+SerialTransport::SerialTransport(int read_fd, int write_fd, int wake_fd)
+    : read_fd_(read_fd), write_fd_(write_fd), wake_fd_(wake_fd) {}
+
+SerialTransport::~SerialTransport() {
+  ::close(wake_fd_);
+  ::close(write_fd_);
+  ::close(read_fd_);
+}
+
+std::string SerialTransport::describe() const { return "SerialTransport { .. }"; }
+
+Status SerialTransport::write_all(std::span<const std::uint8_t> bytes) {
+  std::lock_guard lock(write_mutex_);
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(write_fd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes = bytes.subspan(static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      return Error::io_os(EIO);  // a terminal never accepts nothing; don't spin
+    } else if (errno == EAGAIN) {
+      TAVRIN_TRY(wait_writable());
+    } else if (errno != EINTR) {
+      return Error::io_os(errno);
+    }
+  }
+  return {};
+}
+
+Status SerialTransport::wait_writable() {
+  pollfd p{write_fd_, POLLOUT, 0};
+  for (;;) {
+    const int r = ::poll(&p, 1, -1);
+    if (r == -1 && errno == EINTR) continue;
+    if (r == -1) return Error::io_os(errno);
+    if (p.revents & POLLNVAL) return Error::io_os(EBADF);
+    // On hang-up or error the next write reports the cause itself.
+    return {};
+  }
+}
+
+Result<std::size_t> SerialTransport::read(std::span<std::uint8_t> buf) {
+  std::lock_guard lock(read_mutex_);
+  if (buf.empty()) return std::size_t{0};
+  pollfd fds[2] = {{read_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+  const int r = ::poll(fds, 2, kReadTimeoutMs);
+  if (r == 0 || (r == -1 && errno == EINTR)) return std::size_t{0};
+  if (r == -1) return Error::io_os(errno);
+  if (fds[1].revents & POLLIN) {
+    drain_wake();
+    return std::size_t{0};
+  }
+  return read_ready(buf, fds[0].revents);
+}
+
+// The port reported readiness (data, or hang-up/error). Data still buffered
+// is returned first; an end of file or a hang-up without data is the port
+// going away and must not read as an idle line, or the caller would never
+// notice the loss.
+Result<std::size_t> SerialTransport::read_ready(std::span<std::uint8_t> buf, short revents) {
+  if (revents & POLLNVAL) return Error::io_os(EBADF);
+  const ssize_t n = ::read(read_fd_, buf.data(), buf.size());
+  if (n > 0) return static_cast<std::size_t>(n);
+  if (n == 0) return Error::io_os(EIO);
+  if (errno == EINTR || errno == EAGAIN) {
+    if (revents & kGoneEvents) return Error::io_os(EIO);
+    return std::size_t{0};
+  }
+  return Error::io_os(errno);
+}
+
+void SerialTransport::interrupt_read() {
+  const std::uint64_t one = 1;
+  // The counter saturates only after 2^64-2 wakes; a failed write just means
+  // a wake is already pending.
+  (void)!::write(wake_fd_, &one, sizeof one);
+}
+
+void SerialTransport::drain_wake() {
+  std::uint64_t count = 0;
+  (void)!::read(wake_fd_, &count, sizeof count);
+}
+
+}  // namespace tavrin

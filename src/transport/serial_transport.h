@@ -1,0 +1,65 @@
+// The transport over one serial port (the box's USB serial bridge).
+//
+// The port is opened once and held through two descriptors on the same open
+// file: one used only by read(), one only by write_all(), each behind its
+// own mutex, so a read waiting for data never delays a write.
+//
+// Concurrency: read() and write_all() may run at the same time on different
+// threads; concurrent calls in the same direction are serialised by that
+// direction's mutex. interrupt_read() may be called from any thread at any
+// time. Destruction must wait until no call is running (shared ownership).
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+#include "transport/transport.h"
+
+namespace tavrin {
+
+class SerialTransport final : public Transport {
+ public:
+  // The line rate the box's bridge runs at.
+  static constexpr std::uint32_t kBaudRate = 6'000'000;
+
+  // Opens `path` at 6 000 000 baud, 8N1, raw, no flow control, leaving the
+  // modem lines alone. Input received before the open is discarded. Errors
+  // are Error::Io with the system's description, e.g. "io error: No such
+  // file or directory (os error 2)".
+  static Result<std::shared_ptr<SerialTransport>> open(std::string_view path);
+
+  ~SerialTransport() override;
+  SerialTransport(const SerialTransport&) = delete;
+  SerialTransport& operator=(const SerialTransport&) = delete;
+
+  std::string describe() const override;
+  // Writes every byte, waiting while the output buffer is full. A port that
+  // has gone away fails with Error::Io.
+  Status write_all(std::span<const std::uint8_t> bytes) override;
+  // Waits at most 100 ms for data and returns what arrived (0 on timeout or
+  // after interrupt_read()). A port that has gone away (hang-up, error, end
+  // of file) fails with Error::Io rather than reading as idle.
+  Result<std::size_t> read(std::span<std::uint8_t> buf) override;
+  // Wakes a read that is waiting now, or else makes the next read return 0
+  // at once.
+  void interrupt_read() override;
+
+  // The descriptor read() uses, for inspecting the line settings.
+  int read_fd() const { return read_fd_; }
+
+ private:
+  SerialTransport(int read_fd, int write_fd, int wake_fd);
+
+  Result<std::size_t> read_ready(std::span<std::uint8_t> buf, short revents);
+  Status wait_writable();
+  void drain_wake();
+
+  const int read_fd_;
+  const int write_fd_;
+  const int wake_fd_;  // eventfd that interrupt_read() signals
+  std::mutex read_mutex_;
+  std::mutex write_mutex_;
+};
+
+}  // namespace tavrin
