@@ -100,6 +100,26 @@ TAVRIN_API size_t tavrin_last_error_message(char *buf, size_t buf_len);
  * TAVRIN_ERR_PROTOCOL_VERSION, else 0. */
 TAVRIN_API uint8_t tavrin_last_error_proto_ver(void);
 
+/* ---- Port scan ---------------------------------------------------------- */
+
+/* One box's serial port, as listed by tavrin_find_ports. 646 bytes. */
+typedef struct TavrinPortInfo {
+  char path[512];     /* device path, NUL-terminated */
+  uint16_t vid;       /* USB vendor id */
+  uint16_t pid;       /* USB product id */
+  char serial[128];   /* USB serial number, NUL-terminated (at most 127 bytes
+                         kept); all zero when the device reports none */
+  uint8_t has_serial; /* 1 when the device reports a serial number, else 0 */
+  uint8_t reserved;   /* padding, always 0 */
+} TavrinPortInfo;
+
+/* Lists the serial ports of attached boxes (USB 1a86:55d3), in the order
+ * the system enumerates them. Writes the number of ports to *total (when
+ * total is not NULL); when out is not NULL copies the first
+ * min(capacity, count) records and returns how many it copied, else returns
+ * 0. Call with out NULL first to size the array. A failed scan lists
+ * nothing. Never touches the last error. */
+TAVRIN_API size_t tavrin_find_ports(TavrinPortInfo *out, size_t capacity, size_t *total);
 /* ---- Sessions: opening a box and its version -------------------------- */
 
 /* A session with one box. Each handle holds one share; the session ends
@@ -274,26 +294,6 @@ TAVRIN_API bool tavrin_caps_is_composite(TavrinCaps caps);
 /* Reports per second of the native rate; false (hz untouched) when the
  * interval is 0. hz may be NULL. */
 TAVRIN_API bool tavrin_rate_native_hz(TavrinRate rate, float *hz);
-/* ---- Port scan ---------------------------------------------------------- */
-
-/* One box's serial port, as listed by tavrin_find_ports. 646 bytes. */
-typedef struct TavrinPortInfo {
-  char path[512];     /* device path, NUL-terminated */
-  uint16_t vid;       /* USB vendor id */
-  uint16_t pid;       /* USB product id */
-  char serial[128];   /* USB serial number, NUL-terminated (at most 127 bytes
-                         kept); all zero when the device reports none */
-  uint8_t has_serial; /* 1 when the device reports a serial number, else 0 */
-  uint8_t reserved;   /* padding, always 0 */
-} TavrinPortInfo;
-
-/* Lists the serial ports of attached boxes (USB 1a86:55d3), in the order
- * the system enumerates them. Writes the number of ports to *total (when
- * total is not NULL); when out is not NULL copies the first
- * min(capacity, count) records and returns how many it copied, else returns
- * 0. Call with out NULL first to size the array. A failed scan lists
- * nothing. Never touches the last error. */
-TAVRIN_API size_t tavrin_find_ports(TavrinPortInfo *out, size_t capacity, size_t *total);
 /* ---- Usages, motion and lock targets ---------------------------------- */
 
 /* Usage classes (TavrinUsage.usage_class). Button and key ids go up to 255,
