@@ -39,4 +39,21 @@ int report_failure(const char* what, TavrinStatus status);
 // Opens the target box; on failure reports and returns null with *exit_code set.
 TavrinDevice* open_target(const Target& target, int* exit_code);
 
+// Prints "tavrinctl: <message>" and returns the usage exit code.
+int usage_error(const char* message);
+
+// Runs one query into a record; prints it on success, or reports the
+// failure (without ending the command) and returns false.
+template <class Record, class Query, class Print>
+bool show(TavrinDevice* device, const char* what, Query query, Print print) {
+  Record record{};
+  const TavrinStatus status = query(device, &record);
+  if (status != TAVRIN_OK) {
+    report_failure(what, status);
+    return false;
+  }
+  print(record);
+  return true;
+}
+
 }  // namespace tavrinctl

@@ -15,16 +15,27 @@ std::string last_error() {
 
 }  // namespace
 
+int usage_error(const char* message) {
+  std::fprintf(stderr, "tavrinctl: %s (see tavrinctl --help)\n", message);
+  return kExitUsage;
+}
+
 int report_failure(const char* what, TavrinStatus status) {
   std::fprintf(stderr, "tavrinctl: %s: %s\n", what, last_error().c_str());
   switch (status) {
     case TAVRIN_ERR_NOT_FOUND:
+      std::fprintf(stderr, "tavrinctl: is the box plugged in? 'tavrinctl ports' lists the "
+                   "ports of attached boxes; --port PATH opens any port\n");
       return kExitNotFound;
     case TAVRIN_ERR_PROTOCOL_VERSION:
       std::fprintf(stderr, "tavrinctl: the box speaks protocol %u; this tool needs 9 (update the "
                    "box's firmware or the library)\n",
                    static_cast<unsigned>(tavrin_last_error_proto_ver()));
       return kExitProtocol;
+    case TAVRIN_ERR_IO:
+      std::fprintf(stderr, "tavrinctl: check the path, and that you may open it (the udev rule "
+                   "70-tavrin.rules gives logged-in users access)\n");
+      return kExitFailure;
     case TAVRIN_ERR_INVALID_ARGUMENT:
       return kExitUsage;
     default:
