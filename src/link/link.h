@@ -60,6 +60,11 @@ class Link {
   Result<Registration> register_query_with(std::uint8_t query_id,
                                            std::span<const std::uint8_t> payload) const;
 
+  // Waits for the reply of a registered query; a timeout or a closed
+  // channel cancels the entry and gives Timeout. With register_query_with
+  // it lets a caller have several queries in flight at once.
+  Result<Bytes> await_reply(Registration& reg, std::chrono::milliseconds timeout) const;
+
   // Query [query_id]; the reply payload (byte 0 included) or Timeout.
   Result<Bytes> query_timeout(std::uint8_t query_id, std::chrono::milliseconds timeout) const;
   // Query [query_id, index] with the link's query timeout.
@@ -119,9 +124,6 @@ class Link {
  private:
   explicit Link(std::shared_ptr<LinkInner> inner) : inner_(std::move(inner)) {}
 
-  // Waits for the registered reply; a timeout or a closed channel cancels
-  // the entry and gives Timeout.
-  Result<Bytes> await_reply(Registration& reg, std::chrono::milliseconds timeout) const;
   Result<Bytes> query_payload(std::span<const std::uint8_t> payload,
                               std::chrono::milliseconds timeout) const;
 
