@@ -23,6 +23,7 @@
 #include "link/box_identity.h"
 #include "link/correlation.h"
 #include "link/counters.h"
+#include "link/desired_state.h"
 #include "link/logs.h"
 #include "link/restart_watch.h"
 #include "link/stored_frames.h"
@@ -34,6 +35,7 @@
 #include "transport/transport.h"
 #include "util/bytes.h"
 #include "util/channel.h"
+#include "util/guarded.h"
 #include "util/result.h"
 
 namespace tavrin {
@@ -57,6 +59,11 @@ class Link {
   // writes the query frame; a failed write cancels the entry.
   Result<Registration> register_query_with(std::uint8_t query_id,
                                            std::span<const std::uint8_t> payload) const;
+
+  // Waits for the reply of a registered query; a timeout or a closed
+  // channel cancels the entry and gives Timeout. With register_query_with
+  // it lets a caller have several queries in flight at once.
+  Result<Bytes> await_reply(Registration& reg, std::chrono::milliseconds timeout) const;
 
   // Query [query_id]; the reply payload (byte 0 included) or Timeout.
   Result<Bytes> query_timeout(std::uint8_t query_id, std::chrono::milliseconds timeout) const;
@@ -90,6 +97,12 @@ class Link {
 
   RestartWatch& restart_watch() const;
 
+  // The desired state with the desired-state lock held until the returned
+  // value goes. Never keep it across a frame write or a reply wait.
+  Locked<DesiredState> desired() const;
+  // The guarded record itself, for threads that keep their own share.
+  std::shared_ptr<Guarded<DesiredState>> desired_cell() const;
+
   void set_identity(BoxIdentity identity) const;
   std::optional<BoxIdentity> identity() const;
 
@@ -111,9 +124,6 @@ class Link {
  private:
   explicit Link(std::shared_ptr<LinkInner> inner) : inner_(std::move(inner)) {}
 
-  // Waits for the registered reply; a timeout or a closed channel cancels
-  // the entry and gives Timeout.
-  Result<Bytes> await_reply(Registration& reg, std::chrono::milliseconds timeout) const;
   Result<Bytes> query_payload(std::span<const std::uint8_t> payload,
                               std::chrono::milliseconds timeout) const;
 

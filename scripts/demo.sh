@@ -1,0 +1,59 @@
+#!/bin/sh
+# The demo: a first real session. With a box attached, tavrinctl finds and
+# opens it; without one, it starts the box simulator on a pseudo-terminal
+# and opens that by path. Then it shows how an old box (protocol 8) is
+# refused. Run after building into ./build (see the README); exits non-zero
+# if anything behaves other than shown.
+set -eu
+build=${1:-build}
+sim="$build/sim/tavrin-sim"
+ctl="$build/tools/tavrinctl"
+for p in "$sim" "$ctl"; do
+  [ -x "$p" ] || { echo "demo: $p is missing; build first" >&2; exit 1; }
+done
+
+pids=""
+outs=""
+cleanup() {
+  for p in $pids; do kill "$p" 2>/dev/null || true; done
+  for f in $outs; do rm -f "$f"; done
+}
+trap cleanup EXIT INT TERM
+
+# Starts tavrin-sim with the given options and sets $port to the pty path
+# it serves. (Not run in a subshell, so that cleanup knows every pid.)
+start_sim() {
+  out=$(mktemp)
+  outs="$outs $out"
+  "$sim" "$@" >"$out" 2>/dev/null </dev/null &
+  pids="$pids $!"
+  port=""
+  for _ in $(seq 50); do
+    port=$(head -n 1 "$out")
+    [ -n "$port" ] && return 0
+    sleep 0.1
+  done
+  echo "demo: the simulator printed no port" >&2
+  exit 1
+}
+
+if "$ctl" ports >/dev/null 2>&1; then
+  echo "== a box is attached: tavrinctl info"
+  "$ctl" info
+else
+  start_sim --name "demo box" --kind mouse
+  echo "== no box attached; simulated box on $port: tavrinctl --port $port info"
+  "$ctl" --port "$port" info
+  echo
+  echo "== its options: tavrinctl --port $port options"
+  "$ctl" --port "$port" options
+fi
+
+echo
+start_sim --name "old box" --proto 8
+old=$port
+echo "== a box speaking protocol 8 on $old: tavrinctl --port $old info"
+status=0
+"$ctl" --port "$old" info 2>&1 || status=$?
+echo "(exit code $status)"
+[ "$status" -eq 4 ] || { echo "demo: expected exit code 4 for an old box" >&2; exit 1; }
