@@ -120,6 +120,180 @@ typedef struct TavrinPortInfo {
  * 0. Call with out NULL first to size the array. A failed scan lists
  * nothing. Never touches the last error. */
 TAVRIN_API size_t tavrin_find_ports(TavrinPortInfo *out, size_t capacity, size_t *total);
+/* ---- Sessions: opening a box and its version -------------------------- */
+
+/* A session with one box. Each handle holds one share; the session ends
+ * when the last handle is freed (tavrin_device_free). */
+typedef struct TavrinDevice TavrinDevice;
+
+/* What the box reports about itself (43 bytes). */
+typedef struct TavrinVersion {
+  uint8_t proto;            /* protocol version; this library speaks 9 */
+  uint8_t version_bytes[3]; /* firmware version bytes, as sent */
+  uint8_t mac[6];           /* the box's MAC address */
+  char name[33];            /* the box's name, at most 32 bytes */
+} TavrinVersion;
+
+/* The device the box clones (140 bytes). */
+typedef struct TAVRIN_ALIGNED(2) TavrinDeviceInfo {
+  uint8_t ids[8];  /* identification bytes, as sent */
+  uint8_t flag0;   /* 0 or 1 */
+  uint8_t flag1;   /* 0 or 1 */
+  uint8_t kind;    /* 1 keyboard, 2 mouse, 0 anything else */
+  char name[128];  /* at most 127 bytes */
+} TavrinDeviceInfo;
+
+/* One entry of tavrin_list (832 bytes). */
+typedef struct TavrinBoxInfo {
+  TavrinPortInfo port;
+  TavrinVersion version;
+  TavrinDeviceInfo device_info; /* all zero when absent */
+  uint8_t has_device_info;      /* 0 when the box speaks another protocol */
+} TavrinBoxInfo;
+
+/* Lists the boxes that answer, in port scan order (array-filling rules). */
+TAVRIN_API size_t tavrin_list(TavrinBoxInfo *out, size_t capacity, size_t *total);
+/* Opens the first box found. */
+TAVRIN_API TavrinStatus tavrin_device_find(TavrinDevice **out);
+/* Opens the box on a serial port path (for example /dev/ttyACM0). */
+TAVRIN_API TavrinStatus tavrin_device_open(const char *path, TavrinDevice **out);
+/* Opens the box whose MAC (any separators, any case) or USB serial number
+ * (any case) matches id. */
+TAVRIN_API TavrinStatus tavrin_device_open_by_id(const char *id, TavrinDevice **out);
+/* Opens the first box that clones a mouse, or a keyboard. */
+TAVRIN_API TavrinStatus tavrin_device_find_mouse_box(TavrinDevice **out);
+TAVRIN_API TavrinStatus tavrin_device_find_keyboard_box(TavrinDevice **out);
+/* A new handle on the same session; NULL for NULL. */
+TAVRIN_API TavrinDevice *tavrin_device_clone(const TavrinDevice *device);
+/* Releases one handle; NULL is ignored. */
+TAVRIN_API void tavrin_device_free(TavrinDevice *device);
+/* Asks the box for its version (waits up to the query timeout). */
+TAVRIN_API TavrinStatus tavrin_device_query_version(const TavrinDevice *device,
+                                                    TavrinVersion *out);
+
+/* ---- Box queries ------------------------------------------------------- */
+
+/* Eleven health flags: byte i is flag i (0 or 1). */
+typedef struct TavrinHealth {
+  uint8_t flags[11];
+} TavrinHealth;
+
+/* Capabilities of the cloned device (14 bytes). */
+typedef struct TavrinCaps {
+  uint8_t buttons;        /* button count */
+  uint8_t pointer_flag0;  /* reply byte 2 bit 0 */
+  uint8_t pointer_flag1;  /* reply byte 2 bit 1 */
+  uint8_t pointer_flag2;  /* reply byte 2 bit 2 */
+  uint8_t pointer_flag4;  /* reply byte 2 bit 4 */
+  uint8_t pointer_flag3;  /* reply byte 2 bit 3 */
+  uint8_t interfaces;     /* 0: no clone presented; 2 or more: composite */
+  uint8_t keyboard_value; /* reply byte 4 */
+  uint8_t keyboard_flag0; /* reply byte 5 bit 0 */
+  uint8_t keyboard_flag1; /* reply byte 5 bit 1 */
+  uint8_t keyboard_flag2; /* reply byte 5 bit 2 */
+  uint8_t keyboard_flag3; /* reply byte 5 bit 3 */
+  uint8_t extra_flag0;    /* reply byte 6 bit 0 */
+  uint8_t extra_flag1;    /* reply byte 6 bit 1 */
+} TavrinCaps;
+
+/* Report rate of the cloned device (6 bytes). */
+typedef struct TavrinRate {
+  uint16_t native_interval_us; /* native report interval in microseconds */
+  uint16_t value2;             /* reply bytes 3-4 */
+  uint8_t flag0;               /* reply byte 5 bit 0 */
+  uint8_t flag1;               /* reply byte 5 bit 1 */
+} TavrinRate;
+
+/* The box's statistics (30 bytes, packed). */
+typedef struct TAVRIN_PACKED TavrinStats {
+  uint32_t value0;  /* reply bytes 1-4 */
+  uint32_t value1;  /* reply bytes 5-8 */
+  uint16_t value2;  /* reply bytes 9-10 */
+  uint32_t value3;  /* reply bytes 11-14 */
+  uint16_t value4;  /* reply bytes 15-16 */
+  uint32_t value5;  /* reply bytes 17-20 */
+  uint32_t value6;  /* reply bytes 21-24 */
+  uint32_t value7;  /* reply bytes 25-28 */
+  uint16_t session; /* changes when the box restarts */
+} TavrinStats;
+
+/* The link's own counters (40 bytes). */
+typedef struct TavrinCounters {
+  uint64_t frames_sent;
+  uint64_t frames_received;
+  uint64_t checksum_errors;
+  uint64_t reconnects;
+  uint64_t restarts;
+} TavrinCounters;
+
+/* Imperfect-clone opt-in (3 bytes). */
+typedef struct TavrinImperfectStatus {
+  uint8_t allowed; /* required by rewrite rules and patches */
+  uint8_t flag1;
+  uint8_t flag2;
+} TavrinImperfectStatus;
+
+/* Emit pacing (12 bytes). */
+typedef struct TavrinEmitPaceStatus {
+  uint8_t mode;      /* 0, 1 or 2 */
+  uint8_t reserved0;
+  uint16_t value;    /* 0 unless mode is 2 */
+  uint16_t value2;   /* reply bytes 5-6 */
+  uint16_t optional; /* reply bytes 7-8, 0 when none */
+  uint16_t value4;   /* reply bytes 9-10 */
+  uint8_t flag;
+  uint8_t reserved1;
+} TavrinEmitPaceStatus;
+
+/* Bearing (4 bytes). */
+typedef struct TavrinBearing {
+  uint16_t millis; /* 0 when none */
+  uint8_t mode;    /* 0 or 1 */
+  uint8_t reserved;
+} TavrinBearing;
+
+/* Render mode (3 bytes). */
+typedef struct TavrinRenderStatus {
+  uint8_t mode; /* 0 to 3 */
+  uint8_t flag_a;
+  uint8_t flag_b;
+} TavrinRenderStatus;
+
+/* Spread (8 bytes). */
+typedef struct TavrinSpreadStatus {
+  uint16_t value0;
+  uint16_t reserved;
+  uint32_t value1;
+} TavrinSpreadStatus;
+
+TAVRIN_API TavrinStatus tavrin_device_query_health(const TavrinDevice *device, TavrinHealth *out);
+TAVRIN_API TavrinStatus tavrin_device_caps(const TavrinDevice *device, TavrinCaps *out);
+TAVRIN_API TavrinStatus tavrin_device_query_rate(const TavrinDevice *device, TavrinRate *out);
+TAVRIN_API TavrinStatus tavrin_device_query_stats(const TavrinDevice *device, TavrinStats *out);
+TAVRIN_API TavrinStatus tavrin_device_counters(const TavrinDevice *device, TavrinCounters *out);
+TAVRIN_API TavrinStatus tavrin_device_device_info(const TavrinDevice *device,
+                                                  TavrinDeviceInfo *out);
+TAVRIN_API TavrinStatus tavrin_device_query_imperfect(const TavrinDevice *device,
+                                                      TavrinImperfectStatus *out);
+/* enabled: a duration is set; millis: its whole milliseconds (0 when none). */
+TAVRIN_API TavrinStatus tavrin_device_query_movement_riding(const TavrinDevice *device,
+                                                            bool *enabled, uint32_t *millis);
+TAVRIN_API TavrinStatus tavrin_device_query_emit_pace(const TavrinDevice *device,
+                                                      TavrinEmitPaceStatus *out);
+TAVRIN_API TavrinStatus tavrin_device_query_bearing(const TavrinDevice *device,
+                                                    TavrinBearing *out);
+TAVRIN_API TavrinStatus tavrin_device_query_render(const TavrinDevice *device,
+                                                   TavrinRenderStatus *out);
+TAVRIN_API TavrinStatus tavrin_device_query_spread(const TavrinDevice *device,
+                                                   TavrinSpreadStatus *out);
+
+/* Pure helpers on records; they touch neither a session nor the last error. */
+TAVRIN_API bool tavrin_caps_has_mouse(TavrinCaps caps);
+TAVRIN_API bool tavrin_caps_has_keyboard(TavrinCaps caps);
+TAVRIN_API bool tavrin_caps_is_composite(TavrinCaps caps);
+/* Reports per second of the native rate; false (hz untouched) when the
+ * interval is 0. hz may be NULL. */
+TAVRIN_API bool tavrin_rate_native_hz(TavrinRate rate, float *hz);
 /* ---- Usages, motion and lock targets ---------------------------------- */
 
 /* Usage classes (TavrinUsage.usage_class). Button and key ids go up to 255,

@@ -108,6 +108,10 @@ StoredFrames& Link::stored_frames() const { return *inner_->stored; }
 
 RestartWatch& Link::restart_watch() const { return *inner_->watch; }
 
+Locked<DesiredState> Link::desired() const { return inner_->desired->lock(); }
+
+std::shared_ptr<Guarded<DesiredState>> Link::desired_cell() const { return inner_->desired; }
+
 void Link::set_identity(BoxIdentity identity) const {
   std::lock_guard lock(inner_->identity_lock);
   inner_->identity = std::move(identity);

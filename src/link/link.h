@@ -23,6 +23,7 @@
 #include "link/box_identity.h"
 #include "link/correlation.h"
 #include "link/counters.h"
+#include "link/desired_state.h"
 #include "link/logs.h"
 #include "link/restart_watch.h"
 #include "link/stored_frames.h"
@@ -34,6 +35,7 @@
 #include "transport/transport.h"
 #include "util/bytes.h"
 #include "util/channel.h"
+#include "util/guarded.h"
 #include "util/result.h"
 
 namespace tavrin {
@@ -89,6 +91,12 @@ class Link {
   StoredFrames& stored_frames() const;
 
   RestartWatch& restart_watch() const;
+
+  // The desired state with the desired-state lock held until the returned
+  // value goes. Never keep it across a frame write or a reply wait.
+  Locked<DesiredState> desired() const;
+  // The guarded record itself, for threads that keep their own share.
+  std::shared_ptr<Guarded<DesiredState>> desired_cell() const;
 
   void set_identity(BoxIdentity identity) const;
   std::optional<BoxIdentity> identity() const;

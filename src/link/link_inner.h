@@ -14,6 +14,7 @@
 #include "link/box_identity.h"
 #include "link/correlation.h"
 #include "link/counters.h"
+#include "link/desired_state.h"
 #include "link/logs.h"
 #include "link/restart_watch.h"
 #include "link/stored_frames.h"
@@ -21,6 +22,7 @@
 #include "link/write.h"
 #include "util/bytes.h"
 #include "util/channel.h"
+#include "util/guarded.h"
 #include "util/stop_flag.h"
 
 namespace tavrin {
@@ -48,6 +50,8 @@ struct LinkInner {
   std::shared_ptr<std::mutex> reassert = std::make_shared<std::mutex>();
   std::shared_ptr<RestartWatch> watch = std::make_shared<RestartWatch>();
   std::shared_ptr<Counters> counters = std::make_shared<Counters>();
+  // What the box should hold, under the desired-state lock.
+  std::shared_ptr<Guarded<DesiredState>> desired = std::make_shared<Guarded<DesiredState>>();
   std::shared_ptr<StopFlag> stop = std::make_shared<StopFlag>(false);
 
   mutable std::mutex identity_lock;

@@ -353,6 +353,22 @@ TEST_F(LinkTest, IdentityStartsEmptyAndIsReplaced) {
   EXPECT_EQ(copy.identity(), id);
 }
 
+TEST_F(LinkTest, DesiredStateIsSharedByCopiesAndHeldUnderItsLock) {
+  EXPECT_FALSE(link->desired()->caps_known());
+  link->desired()->record_button_count(3);
+  Link copy = *link;
+  EXPECT_TRUE(copy.desired()->caps_known());
+  EXPECT_EQ(copy.desired()->button_count(), 3);
+
+  auto held = link->desired();
+  auto other = std::async(std::launch::async, [&] { return copy.desired()->button_count(); });
+  EXPECT_EQ(other.wait_for(50ms), std::future_status::timeout);
+  held->record_button_count(7);
+  { auto release = std::move(held); }
+  ASSERT_EQ(other.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(other.get(), 7);
+}
+
 TEST_F(LinkTest, StoredFramesKeepTheNewest64) {
   for (std::uint8_t i = 0; i < 70; ++i) link->hold_update({i});
   EXPECT_EQ(link->stored_frames().size(), 64u);

@@ -1,0 +1,127 @@
+// Device: the session with one box.
+//
+// A Device is a shared handle on one Link: copies share the connection, and
+// the last copy to go shuts the link down (its threads are joined and the
+// port closed). A Device made by open/find exists only after a successful
+// handshake; from_transport gives the bare link without one.
+//
+// The operations are grouped by file: opening and discovery in discover.cc,
+// the handshake and version in session.cc, the box's queries in queries.cc.
+// Feature operations (injection, locks, raw reports, logs, ...) are declared
+// here too and defined in a file of their own under src/device/.
+//
+// Concurrency: every member may be called from any thread at once, on one
+// Device or on copies of it. Each query has its own correlation entry, so
+// queries from several threads interleave freely. Device::caps takes the
+// desired-state lock briefly after its reply has arrived.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "link/counters.h"
+#include "link/link.h"
+#include "protocol/resp.h"
+#include "transport/transport.h"
+#include "types/bearing.h"
+#include "types/box_info.h"
+#include "types/caps.h"
+#include "types/device_info.h"
+#include "types/emit_pace_status.h"
+#include "types/health.h"
+#include "types/imperfect_status.h"
+#include "types/optional_duration.h"
+#include "types/rate.h"
+#include "types/render_status.h"
+#include "types/spread_status.h"
+#include "types/stats.h"
+#include "types/version.h"
+#include "util/result.h"
+
+namespace tavrin {
+
+class Device {
+ public:
+  // ---- discovery and opening (discover.cc) ----
+
+  // Every box port that answers the version query, probed in port scan
+  // order; each probe opens the port, asks the version (and, for a box of
+  // our protocol, the device info) and closes it again.
+  static std::vector<BoxInfo> list();
+  // Opens the port, starts the link and runs the handshake; on success
+  // records the box identity (USB serial number from a fresh scan, MAC).
+  static Result<Device> open(std::string_view path);
+  // Opens the first scanned box port; NotFound when there is none.
+  static Result<Device> find();
+  // Opens the listed box whose MAC or USB serial number matches `id`: any
+  // separators, any case for the MAC; any case for the serial number.
+  static Result<Device> open_by_id(std::string_view id);
+  // Opens the first listed box cloning a mouse / a keyboard. With none, a
+  // box of another protocol makes it ProtocolVersion, else NotFound.
+  static Result<Device> find_mouse_box();
+  static Result<Device> find_keyboard_box();
+  // A Device on any transport, without handshake.
+  static Device from_transport(TransportPtr transport);
+
+  // ---- handshake and version (session.cc) ----
+
+  // read_version, a protocol check, then the capability and statistics
+  // queries whose answers are recorded when they come (failures ignored).
+  Result<Version> handshake() const;
+  // Up to 5 version queries of 250 ms; NoValidReply when none is answered
+  // usefully, or the first error other than a timeout.
+  Result<Version> read_version() const;
+  // One version query with the query timeout.
+  Result<Version> query_version() const;
+
+  // ---- queries (queries.cc) ----
+
+  Result<DeviceInfo> device_info() const;
+  Result<Health> query_health() const;
+  // Also records the button count (at most 16) in the desired state.
+  Result<Caps> caps() const;
+  Result<Rate> query_rate() const;
+  Result<Stats> query_stats() const;
+  // The link's counters, read without asking the box; never fails.
+  CounterValues counters() const;
+  Result<ImperfectStatus> query_imperfect() const;
+  Result<OptionalDuration> query_movement_riding() const;
+  Result<EmitPaceStatus> query_emit_pace() const;
+  Result<Bearing> query_bearing() const;
+  Result<RenderStatus> query_render() const;
+  Result<SpreadStatus> query_spread() const;
+
+  // The session's link, for feature operations and tests.
+  const Link& link() const { return link_; }
+
+  bool operator==(const Device& other) const { return link_ == other.link_; }
+
+ private:
+  explicit Device(Link link) : link_(std::move(link)) {}
+
+  // One query with the query timeout whose reply must decode to T:
+  // anything else is NoValidReply.
+  template <class T>
+  Result<T> ask(std::uint8_t query_id) const;
+  template <class T>
+  Result<T> ask_option(std::uint8_t option_id) const;
+
+  Link link_;
+};
+
+template <class T>
+Result<T> Device::ask(std::uint8_t query_id) const {
+  auto reply = link_.query_timeout(query_id, link_.query_timeout_value());
+  if (!reply) return std::move(reply).error();
+  return expect_resp<T>(*reply);
+}
+
+template <class T>
+Result<T> Device::ask_option(std::uint8_t option_id) const {
+  auto reply = link_.query_option(option_id);
+  if (!reply) return std::move(reply).error();
+  return expect_resp<T>(*reply);
+}
+
+}  // namespace tavrin

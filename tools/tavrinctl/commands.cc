@@ -1,0 +1,16 @@
+#include "commands.h"
+
+namespace tavrinctl {
+
+void add_info_commands(std::vector<Command>& out);
+
+const std::vector<Command>& commands() {
+  static const std::vector<Command> all = [] {
+    std::vector<Command> out;
+    add_info_commands(out);
+    return out;
+  }();
+  return all;
+}
+
+}  // namespace tavrinctl
