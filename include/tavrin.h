@@ -386,6 +386,36 @@ TAVRIN_API TavrinMotion tavrin_motion_pan(int16_t delta);
 TAVRIN_API TavrinLockTarget tavrin_lock_target_axis(uint8_t axis);
 TAVRIN_API TavrinLockTarget tavrin_lock_target_usage(TavrinUsage usage);
 
+/* ---- Injection and motion ------------------------------------------- */
+
+/* Usage injection: action 0 drops the host's override of the usage, 1 holds
+ * it down, 2 holds it up. Press and force release are remembered and
+ * asserted again after a reconnect or a box restart, even when this call's
+ * frame failed to go out. An action above 2 is refused before anything
+ * else ("invalid injection action"); an invalid usage gives "invalid input
+ * value". */
+TAVRIN_API TavrinStatus tavrin_device_inject(TavrinDevice *device, TavrinUsage usage,
+                                             uint8_t action);
+TAVRIN_API TavrinStatus tavrin_device_press(TavrinDevice *device, TavrinUsage usage);
+TAVRIN_API TavrinStatus tavrin_device_soft_release(TavrinDevice *device, TavrinUsage usage);
+TAVRIN_API TavrinStatus tavrin_device_force_release(TavrinDevice *device, TavrinUsage usage);
+
+/* Relative motion, never remembered. The plain forms queue behind the
+ * box's pending motion; the _now forms are emitted at once. */
+TAVRIN_API TavrinStatus tavrin_device_move_rel(TavrinDevice *device, int16_t dx, int16_t dy);
+TAVRIN_API TavrinStatus tavrin_device_move_rel_now(TavrinDevice *device, int16_t dx, int16_t dy);
+TAVRIN_API TavrinStatus tavrin_device_wheel(TavrinDevice *device, int16_t delta);
+TAVRIN_API TavrinStatus tavrin_device_wheel_now(TavrinDevice *device, int16_t delta);
+TAVRIN_API TavrinStatus tavrin_device_pan(TavrinDevice *device, int16_t delta);
+TAVRIN_API TavrinStatus tavrin_device_pan_now(TavrinDevice *device, int16_t delta);
+/* Emit / drop the motion the box has queued. */
+TAVRIN_API TavrinStatus tavrin_device_flush_motion(TavrinDevice *device);
+TAVRIN_API TavrinStatus tavrin_device_discard_motion(TavrinDevice *device);
+/* Any motion with its timing (TAVRIN_TIMING_*) and the treatment of the
+ * pending motion (TAVRIN_PENDING_*). */
+TAVRIN_API TavrinStatus tavrin_device_move_axis(TavrinDevice *device, TavrinMotion motion,
+                                                uint8_t timing, uint8_t pending);
+
 /* ---- Locks, raw reports, control transfers and log streams --------- */
 
 /* Blanket groups for tavrin_device_lock_all, _unlock_all and _scale_all:
@@ -429,6 +459,26 @@ typedef struct TavrinLocks {
   TavrinLockEntry entries[256];
 } TavrinLocks;
 
+/* Locks and scales, remembered and asserted again after a reconnect or a
+ * box restart. A scale is the percent of the physical value kept, -255 to
+ * 255: 0 blocks, 100 passes, above 100 amplifies, negative reverses
+ * (axes only). Buttons, keys and media take no WITH or AGAINST. */
+TAVRIN_API TavrinStatus tavrin_device_lock(TavrinDevice *device, TavrinLockTarget target,
+                                           uint8_t direction);
+TAVRIN_API TavrinStatus tavrin_device_unlock(TavrinDevice *device, TavrinLockTarget target,
+                                             uint8_t direction);
+TAVRIN_API TavrinStatus tavrin_device_scale(TavrinDevice *device, TavrinLockTarget target,
+                                            uint8_t direction, int16_t scale);
+/* The same on a whole group (TAVRIN_BLANKET_*). */
+TAVRIN_API TavrinStatus tavrin_device_lock_all(TavrinDevice *device, uint8_t group,
+                                               uint8_t direction);
+TAVRIN_API TavrinStatus tavrin_device_unlock_all(TavrinDevice *device, uint8_t group,
+                                                 uint8_t direction);
+TAVRIN_API TavrinStatus tavrin_device_scale_all(TavrinDevice *device, uint8_t group,
+                                                uint8_t direction, int16_t scale);
+/* The box's own lock table. */
+TAVRIN_API TavrinStatus tavrin_device_query_locks(const TavrinDevice *device, TavrinLocks *out);
+
 /* The scale the table applies to target in direction: of the matching
  * entries (a whole-class entry matches every usage of its class; asking
  * for BOTH takes any entry direction, an entry in BOTH serves every
@@ -459,6 +509,23 @@ typedef struct TavrinTransferResult {
   uint8_t data[512]; /* zero past len; reply data beyond 512 bytes is dropped */
 } TavrinTransferResult;
 
+/* Puts len bytes (at most 510) onto endpoint (low 4 bits) of the clone,
+ * in direction TAVRIN_DIRECTION_IN or _OUT. data may be NULL when len is
+ * 0. */
+TAVRIN_API TavrinStatus tavrin_device_raw(TavrinDevice *device, uint8_t endpoint,
+                                          uint8_t direction, const uint8_t *data, size_t len);
+/* Has the box run a control request (setup packet, then out_len bytes of
+ * OUT data) and writes its status and reply data to *result. Waits up to
+ * 1.5 s, or timeout_ms. */
+TAVRIN_API TavrinStatus tavrin_device_transfer(TavrinDevice *device, uint8_t selector,
+                                               TavrinSetupPacket setup, const uint8_t *out_data,
+                                               size_t out_len, TavrinTransferResult *result);
+TAVRIN_API TavrinStatus tavrin_device_transfer_timeout(TavrinDevice *device, uint8_t selector,
+                                                       TavrinSetupPacket setup,
+                                                       const uint8_t *out_data, size_t out_len,
+                                                       uint32_t timeout_ms,
+                                                       TavrinTransferResult *result);
+
 /* One log line of the box (513 bytes). */
 typedef struct TavrinLogLine {
   uint8_t level;  /* 0 to 4 */
@@ -471,6 +538,8 @@ typedef struct TavrinLogLine {
  * one reader). A stream does not keep the session alive. */
 typedef struct TavrinLogStream TavrinLogStream;
 
+/* A new log stream on the session. */
+TAVRIN_API TavrinStatus tavrin_device_logs(const TavrinDevice *device, TavrinLogStream **out);
 /* Waits for the next line. TAVRIN_ERR_DISCONNECTED once the session is
  * gone and nothing is left queued. */
 TAVRIN_API TavrinStatus tavrin_log_stream_recv(TavrinLogStream *stream, TavrinLogLine *out);

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "capi/convert.h"
+#include "capi/device_handle.h"
 #include "capi/error.h"
 #include "capi/log_stream_handle.h"
 #include "capi/messages.h"
@@ -24,6 +25,15 @@ TavrinLogLine log_line_to_c(const LogLine& line) {
 }  // namespace tavrin::capi
 
 using namespace tavrin;
+
+extern "C" TAVRIN_API TavrinStatus tavrin_device_logs(const TavrinDevice* device,
+                                                      TavrinLogStream** out) {
+  return capi::guard_status([&] {
+    if (!device || !out) return capi::reject(capi::msg::kNullPointer);
+    *out = new TavrinLogStream{device->device.logs()};
+    return capi::succeed();
+  });
+}
 
 extern "C" TAVRIN_API TavrinStatus tavrin_log_stream_recv(TavrinLogStream* stream,
                                                           TavrinLogLine* out) {
