@@ -66,6 +66,8 @@ class Box {
   // ---- what the box received ----
   const FrameLog& frames() const { return log_; }
   std::vector<Frame> received() const { return log_.all(); }
+  // Forgets the frames received so far (the log starts again).
+  void clear_frames() { log_.clear(); }
   bool wait_for_frames(const FrameLog::Predicate& pred, std::chrono::milliseconds timeout) const {
     return log_.wait_for(pred, timeout);
   }
