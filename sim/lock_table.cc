@@ -62,7 +62,8 @@ std::vector<LockTable::Entry> LockTable::entries() const {
       continue;
     }
     for (std::uint8_t i = 0; i < 4; ++i) {
-      if (s[i] != kPass) out.push_back({key.first, key.second, static_cast<std::uint8_t>(i + 1), s[i]});
+      if (s[i] != kPass)
+        out.push_back({key.first, key.second, static_cast<std::uint8_t>(i + 1), s[i]});
     }
   }
   return out;
@@ -74,10 +75,10 @@ std::vector<std::uint8_t> LockTable::reply() const {
   std::vector<std::uint8_t> out{kLocksQuery, static_cast<std::uint8_t>(all.size())};
   for (const Entry& e : all) {
     const auto scale = static_cast<std::uint16_t>(e.scale);
-    out.insert(out.end(), {e.cls, static_cast<std::uint8_t>(e.id & 0xFF),
-                           static_cast<std::uint8_t>(e.id >> 8), e.direction,
-                           static_cast<std::uint8_t>(scale & 0xFF),
-                           static_cast<std::uint8_t>(scale >> 8)});
+    out.insert(out.end(),
+               {e.cls, static_cast<std::uint8_t>(e.id & 0xFF), static_cast<std::uint8_t>(e.id >> 8),
+                e.direction, static_cast<std::uint8_t>(scale & 0xFF),
+                static_cast<std::uint8_t>(scale >> 8)});
   }
   return out;
 }

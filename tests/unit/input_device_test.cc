@@ -104,19 +104,24 @@ TEST_F(InputSession, MotionFramesAndFlags) {
     Bytes expected;
   };
   const Case cases[] = {
-      {"move_rel", [&] { return tavrin_device_move_rel(dev, -1, 2); },
+      {"move_rel",
+       [&] { return tavrin_device_move_rel(dev, -1, 2); },
        {0x00, 0xFF, 0xFF, 0x02, 0x00, 0x00}},
-      {"move_rel_now", [&] { return tavrin_device_move_rel_now(dev, -1, 2); },
+      {"move_rel_now",
+       [&] { return tavrin_device_move_rel_now(dev, -1, 2); },
        {0x00, 0xFF, 0xFF, 0x02, 0x00, 0x01}},
       {"wheel", [&] { return tavrin_device_wheel(dev, 4); }, {0x01, 0x04, 0x00, 0x00}},
       {"wheel_now", [&] { return tavrin_device_wheel_now(dev, -3); }, {0x01, 0xFD, 0xFF, 0x01}},
       {"pan", [&] { return tavrin_device_pan(dev, 5); }, {0x02, 0x05, 0x00, 0x00}},
       {"pan_now", [&] { return tavrin_device_pan_now(dev, -2); }, {0x02, 0xFE, 0xFF, 0x01}},
-      {"flush", [&] { return tavrin_device_flush_motion(dev); },
+      {"flush",
+       [&] { return tavrin_device_flush_motion(dev); },
        {0x00, 0x00, 0x00, 0x00, 0x00, 0x02}},
-      {"discard", [&] { return tavrin_device_discard_motion(dev); },
+      {"discard",
+       [&] { return tavrin_device_discard_motion(dev); },
        {0x00, 0x00, 0x00, 0x00, 0x00, 0x04}},
-      {"move_axis pan", [&] { return tavrin_device_move_axis(dev, tavrin_motion_pan(7), 1, 2); },
+      {"move_axis pan",
+       [&] { return tavrin_device_move_axis(dev, tavrin_motion_pan(7), 1, 2); },
        {0x02, 0x07, 0x00, 0x05}},
       {"move_axis cursor",
        [&] { return tavrin_device_move_axis(dev, tavrin_motion_cursor(3, -4), 0, 1); },
@@ -150,15 +155,19 @@ TEST_F(InputSession, ArgumentChecksRefuseBeforeAnythingIsRecordedOrSent) {
       {"inject action 3, null handle",
        [](TavrinDevice*) { return tavrin_device_inject(nullptr, tavrin_usage_key(4), 3); },
        "invalid injection action"},
-      {"inject action 3", [](TavrinDevice* d) { return tavrin_device_inject(d, tavrin_usage_key(4), 3); },
+      {"inject action 3",
+       [](TavrinDevice* d) { return tavrin_device_inject(d, tavrin_usage_key(4), 3); },
        "invalid injection action"},
       {"inject null handle",
        [](TavrinDevice*) { return tavrin_device_inject(nullptr, tavrin_usage_key(256), 1); },
        "null device handle"},
-      {"press button 256", [](TavrinDevice* d) { return tavrin_device_press(d, tavrin_usage_button(256)); },
+      {"press button 256",
+       [](TavrinDevice* d) { return tavrin_device_press(d, tavrin_usage_button(256)); },
        "invalid input value"},
       {"force release class 3",
-       [](TavrinDevice* d) { return tavrin_device_force_release(d, TavrinUsage{3, 0, 1}); },
+       [](TavrinDevice* d) {
+         return tavrin_device_force_release(d, TavrinUsage{3, 0, 1});
+       },
        "invalid input value"},
       {"soft release null handle",
        [](TavrinDevice*) { return tavrin_device_soft_release(nullptr, tavrin_usage_key(1)); },
@@ -175,15 +184,20 @@ TEST_F(InputSession, ArgumentChecksRefuseBeforeAnythingIsRecordedOrSent) {
        [](TavrinDevice* d) { return tavrin_device_move_axis(d, tavrin_motion_pan(7), 2, 0); },
        "invalid motion, timing or pending"},
       {"move_axis kind 3",
-       [](TavrinDevice* d) { return tavrin_device_move_axis(d, TavrinMotion{3, 0, 1, 1, 1, 1}, 0, 0); },
+       [](TavrinDevice* d) {
+         return tavrin_device_move_axis(d, TavrinMotion{3, 0, 1, 1, 1, 1}, 0, 0);
+       },
        "invalid motion, timing or pending"},
       {"lock null handle beats a bad target",
        [](TavrinDevice*) { return tavrin_device_lock(nullptr, tavrin_lock_target_axis(9), 9); },
        "null device handle"},
-      {"lock target 5", [](TavrinDevice* d) { return tavrin_device_lock(d, tavrin_lock_target_axis(5), 0); },
+      {"lock target 5",
+       [](TavrinDevice* d) { return tavrin_device_lock(d, tavrin_lock_target_axis(5), 0); },
        "invalid lock target"},
       {"lock key 256 beats a bad direction",
-       [](TavrinDevice* d) { return tavrin_device_lock(d, usage_target(tavrin_usage_key(256)), 5); },
+       [](TavrinDevice* d) {
+         return tavrin_device_lock(d, usage_target(tavrin_usage_key(256)), 5);
+       },
        "invalid lock target"},
       {"unlock direction 5",
        [](TavrinDevice* d) { return tavrin_device_unlock(d, tavrin_lock_target_axis(0), 5); },
@@ -195,9 +209,11 @@ TEST_F(InputSession, ArgumentChecksRefuseBeforeAnythingIsRecordedOrSent) {
        "invalid blanket group"},
       {"unlock_all direction 5", [](TavrinDevice* d) { return tavrin_device_unlock_all(d, 0, 5); },
        "invalid direction"},
-      {"scale_all null handle", [](TavrinDevice*) { return tavrin_device_scale_all(nullptr, 9, 9, 0); },
+      {"scale_all null handle",
+       [](TavrinDevice*) { return tavrin_device_scale_all(nullptr, 9, 9, 0); },
        "null device handle"},
-      {"raw null handle", [](TavrinDevice*) { return tavrin_device_raw(nullptr, 1, 1, nullptr, 0); },
+      {"raw null handle",
+       [](TavrinDevice*) { return tavrin_device_raw(nullptr, 1, 1, nullptr, 0); },
        "null device handle"},
       {"raw direction 5", [&](TavrinDevice* d) { return tavrin_device_raw(d, 1, 5, two, 2); },
        "invalid direction"},
@@ -207,7 +223,9 @@ TEST_F(InputSession, ArgumentChecksRefuseBeforeAnythingIsRecordedOrSent) {
        [&](TavrinDevice* d) { return tavrin_device_transfer(d, 0, setup, nullptr, 0, nullptr); },
        "null pointer"},
       {"transfer null handle",
-       [&](TavrinDevice*) { return tavrin_device_transfer(nullptr, 0, setup, nullptr, 0, &result); },
+       [&](TavrinDevice*) {
+         return tavrin_device_transfer(nullptr, 0, setup, nullptr, 0, &result);
+       },
        "null pointer"},
       {"transfer null out_data",
        [&](TavrinDevice* d) { return tavrin_device_transfer(d, 0, setup, nullptr, 1, &result); },
@@ -217,8 +235,8 @@ TEST_F(InputSession, ArgumentChecksRefuseBeforeAnythingIsRecordedOrSent) {
          return tavrin_device_transfer_timeout(d, 0, setup, nullptr, 1, 10, &result);
        },
        "null out_data with out_len > 0"},
-      {"query_locks null out", [](TavrinDevice* d) { return tavrin_device_query_locks(d, nullptr); },
-       "null pointer"},
+      {"query_locks null out",
+       [](TavrinDevice* d) { return tavrin_device_query_locks(d, nullptr); }, "null pointer"},
       {"query_locks null handle",
        [&](TavrinDevice*) { return tavrin_device_query_locks(nullptr, &locks); }, "null pointer"},
       {"logs null out", [](TavrinDevice* d) { return tavrin_device_logs(d, nullptr); },
@@ -253,8 +271,7 @@ TEST_F(InputSession, LockFrames) {
   const TavrinLockTarget key4 = usage_target(tavrin_usage_key(4));
   const Case cases[] = {
       {"lock key 4", [&] { return tavrin_device_lock(dev, key4, 0); }, {{1, 4, 0, 0, 0, 0}}},
-      {"unlock key 4", [&] { return tavrin_device_unlock(dev, key4, 0); },
-       {{1, 4, 0, 0, 0x64, 0}}},
+      {"unlock key 4", [&] { return tavrin_device_unlock(dev, key4, 0); }, {{1, 4, 0, 0, 0x64, 0}}},
       {"scale Y -50 positive",
        [&] { return tavrin_device_scale(dev, tavrin_lock_target_axis(TAVRIN_AXIS_Y), 1, -50); },
        {{3, 1, 0, 1, 0xCE, 0xFF}}},
@@ -267,15 +284,20 @@ TEST_F(InputSession, LockFrames) {
       {"button scaled by 50 carries 50",
        [&] { return tavrin_device_scale(dev, usage_target(tavrin_usage_button(3)), 0, 50); },
        {{0, 3, 0, 0, 50, 0}}},
-      {"cursor: X then Y", [&] { return tavrin_device_lock_all(dev, TAVRIN_BLANKET_CURSOR, 1); },
+      {"cursor: X then Y",
+       [&] { return tavrin_device_lock_all(dev, TAVRIN_BLANKET_CURSOR, 1); },
        {{3, 0, 0, 1, 0, 0}, {3, 1, 0, 1, 0, 0}}},
-      {"wheel", [&] { return tavrin_device_scale_all(dev, TAVRIN_BLANKET_WHEEL, 3, -100); },
+      {"wheel",
+       [&] { return tavrin_device_scale_all(dev, TAVRIN_BLANKET_WHEEL, 3, -100); },
        {{3, 2, 0, 3, 0x9C, 0xFF}}},
-      {"all buttons", [&] { return tavrin_device_lock_all(dev, TAVRIN_BLANKET_BUTTONS, 2); },
+      {"all buttons",
+       [&] { return tavrin_device_lock_all(dev, TAVRIN_BLANKET_BUTTONS, 2); },
        {{0, 0xFF, 0xFF, 2, 0, 0}}},
-      {"all keys", [&] { return tavrin_device_unlock_all(dev, TAVRIN_BLANKET_KEYS, 0); },
+      {"all keys",
+       [&] { return tavrin_device_unlock_all(dev, TAVRIN_BLANKET_KEYS, 0); },
        {{1, 0xFF, 0xFF, 0, 0x64, 0}}},
-      {"all media", [&] { return tavrin_device_lock_all(dev, TAVRIN_BLANKET_MEDIA, 1); },
+      {"all media",
+       [&] { return tavrin_device_lock_all(dev, TAVRIN_BLANKET_MEDIA, 1); },
        {{2, 0xFF, 0xFF, 0, 0, 0}}},
   };
   for (const auto& c : cases) {
@@ -326,7 +348,8 @@ TEST_F(InputSession, LockCommandsTheCoreRefuses) {
        TAVRIN_ERR_LOCK_SCALE_REVERSE,
        "lock scale -5 reverses, but class 2 carries one bit with nothing to reverse; use 0 to "
        "block or 100 to pass"},
-      {"button With", [&] { return tavrin_device_lock(dev, usage_target(tavrin_usage_button(1)), 3); },
+      {"button With",
+       [&] { return tavrin_device_lock(dev, usage_target(tavrin_usage_button(1)), 3); },
        TAVRIN_ERR_DIRECTION_BEFORE_BEARING,
        "With is measured against the bearing at emit time, which a button lock is addressed "
        "before; use Both, Positive or Negative"},
@@ -334,7 +357,8 @@ TEST_F(InputSession, LockCommandsTheCoreRefuses) {
        TAVRIN_ERR_DIRECTION_BEFORE_BEARING,
        "Against is measured against the bearing at emit time, which a key lock is addressed "
        "before; use Both, Positive or Negative"},
-      {"media With", [&] { return tavrin_device_unlock(dev, usage_target(tavrin_usage_media(1)), 3); },
+      {"media With",
+       [&] { return tavrin_device_unlock(dev, usage_target(tavrin_usage_media(1)), 3); },
        TAVRIN_ERR_DIRECTION_BEFORE_BEARING,
        "With is measured against the bearing at emit time, which a media lock is addressed "
        "before; use Both, Positive or Negative"},
@@ -364,11 +388,15 @@ TEST_F(InputSession, AFailedLockWriteRestoresTheRecordExactly) {
   };
   const Case cases[] = {
       // Would split the button blanket into five rows.
-      {"unlock button 2", [&] { return tavrin_device_unlock(dev, usage_target(tavrin_usage_button(2)), 0); }},
+      {"unlock button 2",
+       [&] { return tavrin_device_unlock(dev, usage_target(tavrin_usage_button(2)), 0); }},
       // Would drop 0xE9 from the media order.
-      {"unlock media E9", [&] { return tavrin_device_unlock(dev, usage_target(tavrin_usage_media(0xE9)), 0); }},
-      {"lock media 0x10", [&] { return tavrin_device_lock(dev, usage_target(tavrin_usage_media(0x10)), 0); }},
-      {"scale X against", [&] { return tavrin_device_scale(dev, tavrin_lock_target_axis(0), 4, -7); }},
+      {"unlock media E9",
+       [&] { return tavrin_device_unlock(dev, usage_target(tavrin_usage_media(0xE9)), 0); }},
+      {"lock media 0x10",
+       [&] { return tavrin_device_lock(dev, usage_target(tavrin_usage_media(0x10)), 0); }},
+      {"scale X against",
+       [&] { return tavrin_device_scale(dev, tavrin_lock_target_axis(0), 4, -7); }},
       // The first (X) fails, so Y is never sent nor recorded.
       {"cursor", [&] { return tavrin_device_unlock_all(dev, TAVRIN_BLANKET_CURSOR, 0); }},
   };
@@ -508,8 +536,8 @@ TEST_F(InputSession, ATransferReplyOfOnlyTheSelectorIsStatus252) {
   TavrinTransferResult result{};
   TavrinStatus status = TAVRIN_ERR_INTERNAL;
   std::thread caller([&] {
-    status = tavrin_device_transfer(dev, 9, TavrinSetupPacket{0x80, 6, 0, 0, 4}, nullptr, 0,
-                                    &result);
+    status =
+        tavrin_device_transfer(dev, 9, TavrinSetupPacket{0x80, 6, 0, 0, 4}, nullptr, 0, &result);
   });
   ASSERT_TRUE(testing::eventually([&] { return !sent(FrameType::Transfer).empty(); }));
   const std::uint8_t seq = box->frames().of_type(FrameType::Transfer).front().seq;
@@ -526,8 +554,8 @@ TEST_F(InputSession, TransferTimeoutIsTheCallersAndFailsWithTimeout) {
   TavrinTransferResult result;
   std::memset(&result, 0xAB, sizeof result);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(tavrin_device_transfer_timeout(dev, 0, TavrinSetupPacket{0x80, 6, 0, 0, 4}, nullptr,
-                                           0, 100, &result),
+  EXPECT_EQ(tavrin_device_transfer_timeout(dev, 0, TavrinSetupPacket{0x80, 6, 0, 0, 4}, nullptr, 0,
+                                           100, &result),
             TAVRIN_ERR_TIMEOUT);
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_GE(waited, 90ms);
