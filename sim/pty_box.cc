@@ -95,9 +95,21 @@ class PtyBox::MasterSink : public ByteSink {
 Result<std::unique_ptr<PtyBox>> PtyBox::open(std::shared_ptr<Box> box, PtyOptions options) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0) return Error::io_os(errno);
+  if (::grantpt(master) != 0 || ::unlockpt(master) != 0) return fail_open(errno, {master});
+  return serve_master(std::move(box), master, options);
+}
+
+Result<std::unique_ptr<PtyBox>> PtyBox::adopt(std::shared_ptr<Box> box, int master,
+                                              PtyOptions options) {
+  const int own = ::fcntl(master, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return Error::io_os(errno);
+  return serve_master(std::move(box), own, options);
+}
+
+Result<std::unique_ptr<PtyBox>> PtyBox::serve_master(std::shared_ptr<Box> box, int master,
+                                                     PtyOptions options) {
   char name[128];
-  if (::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
-      ::ptsname_r(master, name, sizeof name) != 0 ||
+  if (::ptsname_r(master, name, sizeof name) != 0 ||
       !set_flag(master, F_GETFD, F_SETFD, FD_CLOEXEC) ||
       !set_flag(master, F_GETFL, F_SETFL, O_NONBLOCK)) {
     return fail_open(errno, {master});

@@ -36,6 +36,12 @@ class PtyBox {
  public:
   // Opens a pty and starts serving `box` on it.
   static Result<std::unique_ptr<PtyBox>> open(std::shared_ptr<Box> box, PtyOptions options = {});
+  // Serves `box` on a pty master someone else opened (such as the master
+  // behind an emulated device node). The PtyBox works on its own duplicate
+  // of `master`; the caller keeps, and later closes, the original, so
+  // unplug() alone does not hang the pty up while the original is open.
+  static Result<std::unique_ptr<PtyBox>> adopt(std::shared_ptr<Box> box, int master,
+                                               PtyOptions options = {});
   PtyBox(const PtyBox&) = delete;
   PtyBox& operator=(const PtyBox&) = delete;
   ~PtyBox();
@@ -52,6 +58,8 @@ class PtyBox {
  private:
   class MasterSink;
 
+  static Result<std::unique_ptr<PtyBox>> serve_master(std::shared_ptr<Box> box, int master,
+                                                      PtyOptions options);
   PtyBox(std::shared_ptr<Box> box, int master, int own_slave, int wake, std::string slave_path,
          PtyOptions options);
   void serve();
