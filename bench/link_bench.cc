@@ -3,8 +3,9 @@
 //
 //   RawPtyEcho:      a thread echoes on the pty master; the client writes 8
 //                    bytes to the slave and reads them back. No library.
-//   LinkQuery:       Link::query_timeout over a SerialTransport on the slave;
-//                    a thread on the master decodes each query and answers.
+//   LinkQuery:       Link::query_timeout over a SerialTransport on the slave
+//                    of a simulated box's pty (sim::PtyBox, unpaced), which
+//                    decodes each query and answers it on its own thread.
 //
 // Each reports median and p99 of its round trips (microseconds) as counters.
 // Target: LinkQuery's median within 1.5x RawPtyEcho's.
@@ -25,7 +26,8 @@
 #include <vector>
 
 #include "link/link.h"
-#include "protocol/frame_codec.h"
+#include "sim/box.h"
+#include "sim/pty_box.h"
 #include "transport/serial_transport.h"
 
 namespace {
@@ -106,39 +108,24 @@ void BM_RawPtyEcho(benchmark::State& state) {
   report(state, us);
 }
 
-// Answers every query frame on the master with [query id, 0 x 9].
-void answer_queries(int master, const std::atomic<bool>& stop) {
-  tavrin::FrameDecoder decoder;
-  std::uint8_t buf[1024];
-  while (!stop) {
-    const ssize_t n = read_some(master, buf, sizeof buf);
-    if (n <= 0) continue;
-    decoder.feed(std::span<const std::uint8_t>(buf, static_cast<std::size_t>(n)),
-                 [&](tavrin::FrameType type, std::uint8_t seq, std::vector<std::uint8_t>&& p) {
-                   if (type != tavrin::FrameType::Query || p.empty()) return;
-                   std::vector<std::uint8_t> reply(10, 0);
-                   reply[0] = p[0];
-                   const auto frame = tavrin::encode(tavrin::FrameType::Reply, seq, reply);
-                   write_all_fd(master, frame->data(), frame->size());
-                 });
-  }
-}
-
 void BM_LinkQuery(benchmark::State& state) {
-  Pty pty;
-  auto transport = tavrin::SerialTransport::open(pty.slave_path);
+  auto box = std::make_shared<tavrin::sim::Box>();
+  auto pty = tavrin::sim::PtyBox::open(box, tavrin::sim::PtyOptions{.pace = false});
+  if (!pty) {
+    state.SkipWithError(pty.error().message().c_str());
+    return;
+  }
+  auto transport = tavrin::SerialTransport::open((*pty)->slave_path());
   if (!transport) {
     state.SkipWithError(transport.error().message().c_str());
     return;
   }
-  std::atomic<bool> stop{false};
-  std::thread box([&] { answer_queries(pty.master, stop); });
   std::vector<double> us;
   {
     auto link = tavrin::Link::from_transport(*transport);
     for (auto _ : state) {
       const auto t0 = Clock::now();
-      auto r = link.query_timeout(1, std::chrono::milliseconds(1000));
+      auto r = link.query_timeout(tavrin::sim::kQueryHealth, std::chrono::milliseconds(1000));
       const std::chrono::duration<double> d = Clock::now() - t0;
       if (!r) {
         state.SkipWithError(r.error().message().c_str());
@@ -148,8 +135,6 @@ void BM_LinkQuery(benchmark::State& state) {
       us.push_back(d.count() * 1e6);
     }
   }
-  stop = true;
-  box.join();
   report(state, us);
 }
 

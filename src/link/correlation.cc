@@ -32,15 +32,21 @@ Registration PendingMap::register_entry(std::atomic<std::uint8_t>& seq_counter,
 }
 
 bool PendingMap::deliver(FrameType type, std::uint8_t seq, Bytes&& payload) {
-  std::lock_guard lock(mu_);
-  auto& slot = entries_[seq];
-  if (!slot || slot->reply_type != type || payload.empty() ||
-      payload[0] != slot->expected_byte0) {
-    return false;
+  std::optional<PendingEntry> taken;
+  {
+    std::lock_guard lock(mu_);
+    auto& slot = entries_[seq];
+    if (!slot || slot->reply_type != type || payload.empty() ||
+        payload[0] != slot->expected_byte0) {
+      return false;
+    }
+    taken = std::move(slot);
+    slot.reset();
+    --count_;
   }
-  slot->reply.send(std::move(payload));
-  slot.reset();
-  --count_;
+  // The waiter is woken only now: woken under the lock, it would at once
+  // block on it again when it registers its next query.
+  taken->reply.send(std::move(payload));
   return true;
 }
 

@@ -3,8 +3,8 @@
 //
 // Concurrency: any number of caller threads register and cancel while the
 // reader thread delivers. The pending lock is held for one map operation;
-// deliver() puts the payload into the waiter's one-slot channel while
-// holding it, which never blocks.
+// deliver() takes the entry out under it and puts the payload into the
+// waiter's one-slot channel right after releasing it. Nothing here blocks.
 #pragma once
 
 #include <array>

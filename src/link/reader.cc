@@ -54,9 +54,11 @@ void reader_loop(ReaderCtx& ctx) {
     auto [transport, gen] = ctx.slot->current_with_generation();
     if (gen != generation) {
       // A new transport: a partial frame of the old one means nothing and
-      // the checksum error count starts again.
+      // the checksum error count starts again, also while the new one is
+      // still silent.
       decoder = FrameDecoder();
       generation = gen;
+      ctx.counters->checksum_errors.store(0, std::memory_order_relaxed);
     }
     auto n = transport->read(buf);
     transport.reset();

@@ -52,16 +52,18 @@ class OneSlotSender {
   ~OneSlotSender() { close(); }
 
   // Puts the value into the slot unless one was sent before. Never blocks.
-  // Returns whether the value was taken.
+  // Returns whether the value was taken. The sender is spent afterwards:
+  // the receiver is woken once, and dropping the sender later takes no
+  // lock that the woken receiver would have to wait for.
   bool send(T v) {
     if (!s_) return false;
     {
       std::lock_guard lock(s_->mu);
-      if (s_->sent) return false;
       s_->value = std::move(v);
       s_->sent = true;
     }
     s_->cv.notify_all();
+    s_.reset();
     return true;
   }
 
