@@ -53,6 +53,15 @@ class InputSession : public ::testing::Test {
     return all.empty() ? Bytes{} : all.back();
   }
   void forget_frames() { box->clear_frames(); }
+  // Frames of the kinds this family sends (the link's own queries aside).
+  std::size_t input_frames() const {
+    std::size_t n = 0;
+    for (FrameType t : {FrameType::Inject, FrameType::Motion, FrameType::Lock, FrameType::Raw,
+                        FrameType::Transfer}) {
+      n += sent(t).size();
+    }
+    return n;
+  }
 
   Locked<DesiredState> desired() const { return dev->device.link().desired(); }
 
@@ -250,7 +259,7 @@ TEST_F(InputSession, ArgumentChecksRefuseBeforeAnythingIsRecordedOrSent) {
     EXPECT_EQ(last_error(), c.message);
     EXPECT_EQ(tavrin_last_error_proto_ver(), 0);
   }
-  EXPECT_EQ(box->frames().size(), 0u);
+  EXPECT_EQ(input_frames(), 0u);
   EXPECT_TRUE(desired()->is_empty());
   EXPECT_EQ(stream, nullptr);
 }
@@ -416,7 +425,7 @@ TEST_F(InputSession, CursorStopsAfterAFailedX) {
   EXPECT_TRUE(sent(FrameType::Lock).empty());
   // The failure was used up by X; had Y been attempted it would be here.
   ASSERT_EQ(tavrin_device_move_rel(dev, 1, 1), TAVRIN_OK);
-  EXPECT_EQ(box->frames().size(), 1u);
+  EXPECT_EQ(input_frames(), 1u);
 }
 
 // Re-sending the record's held_locks into a fresh box rebuilds the same lock
