@@ -76,6 +76,15 @@ struct RecordCheck {
     check(f.chip1.has_value() == (p[6] != 0));
     check(f.chip0.clipped_state() <= 5);
   }
+  void operator()(const tavrin::Locks& l) const {
+    check(p[0] == tavrin::query_id::kLocks && p.size() >= 2);
+    // Every entry came from inside the payload, and names something.
+    check(l.entries.size() <= p[1] && p.size() >= 2 + 6 * std::size_t{p[1]});
+    for (const tavrin::LockEntry& e : l.entries) {
+      check(tavrin::raw(e.direction) <= 4);
+      check(e.target.is_axis() ? e.target.id <= 3 : e.target.cls <= 2);
+    }
+  }
 };
 
 }  // namespace

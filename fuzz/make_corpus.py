@@ -35,6 +35,8 @@ REPLIES = {
     "render": bytes([9, 5, 3, 1, 0]),
     "spread": bytes([9, 6, 0x34, 0x12, 0x78, 0x56, 0x34, 0x12]),
     "firmware_info": bytes([11, 1, 0, 0, 0, 1, 1, 2, 0, 0, 0, 9, 3, 0, 0, 0, 3]),
+    # Axis Y at -50 in Positive, every key blocked, and an axis 7 that is skipped.
+    "locks": bytes([6, 3, 3, 1, 0, 1, 0xCE, 0xFF, 1, 0xFF, 0xFF, 0, 0, 0, 3, 7, 0, 0, 0, 0]),
 }
 
 

@@ -386,6 +386,175 @@ TAVRIN_API TavrinMotion tavrin_motion_pan(int16_t delta);
 TAVRIN_API TavrinLockTarget tavrin_lock_target_axis(uint8_t axis);
 TAVRIN_API TavrinLockTarget tavrin_lock_target_usage(TavrinUsage usage);
 
+/* ---- Injection and motion ------------------------------------------- */
+
+/* Usage injection: action 0 drops the host's override of the usage, 1 holds
+ * it down, 2 holds it up. Press and force release are remembered and
+ * asserted again after a reconnect or a box restart, even when this call's
+ * frame failed to go out. An action above 2 is refused before anything
+ * else ("invalid injection action"); an invalid usage gives "invalid input
+ * value". */
+TAVRIN_API TavrinStatus tavrin_device_inject(TavrinDevice *device, TavrinUsage usage,
+                                             uint8_t action);
+TAVRIN_API TavrinStatus tavrin_device_press(TavrinDevice *device, TavrinUsage usage);
+TAVRIN_API TavrinStatus tavrin_device_soft_release(TavrinDevice *device, TavrinUsage usage);
+TAVRIN_API TavrinStatus tavrin_device_force_release(TavrinDevice *device, TavrinUsage usage);
+
+/* Relative motion, never remembered. The plain forms queue behind the
+ * box's pending motion; the _now forms are emitted at once. */
+TAVRIN_API TavrinStatus tavrin_device_move_rel(TavrinDevice *device, int16_t dx, int16_t dy);
+TAVRIN_API TavrinStatus tavrin_device_move_rel_now(TavrinDevice *device, int16_t dx, int16_t dy);
+TAVRIN_API TavrinStatus tavrin_device_wheel(TavrinDevice *device, int16_t delta);
+TAVRIN_API TavrinStatus tavrin_device_wheel_now(TavrinDevice *device, int16_t delta);
+TAVRIN_API TavrinStatus tavrin_device_pan(TavrinDevice *device, int16_t delta);
+TAVRIN_API TavrinStatus tavrin_device_pan_now(TavrinDevice *device, int16_t delta);
+/* Emit / drop the motion the box has queued. */
+TAVRIN_API TavrinStatus tavrin_device_flush_motion(TavrinDevice *device);
+TAVRIN_API TavrinStatus tavrin_device_discard_motion(TavrinDevice *device);
+/* Any motion with its timing (TAVRIN_TIMING_*) and the treatment of the
+ * pending motion (TAVRIN_PENDING_*). */
+TAVRIN_API TavrinStatus tavrin_device_move_axis(TavrinDevice *device, TavrinMotion motion,
+                                                uint8_t timing, uint8_t pending);
+
+/* ---- Locks, raw reports, control transfers and log streams --------- */
+
+/* Blanket groups for tavrin_device_lock_all, _unlock_all and _scale_all:
+ * the cursor (axis X then Y), the wheel axis, every button, every key,
+ * every media control. */
+enum {
+  TAVRIN_BLANKET_CURSOR = 0,
+  TAVRIN_BLANKET_WHEEL = 1,
+  TAVRIN_BLANKET_BUTTONS = 2,
+  TAVRIN_BLANKET_KEYS = 3,
+  TAVRIN_BLANKET_MEDIA = 4
+};
+
+/* Motion timing (tavrin_device_move_axis): queue behind the box's pending
+ * motion, or emit at once. */
+enum {
+  TAVRIN_TIMING_QUEUED = 0,
+  TAVRIN_TIMING_NOW = 1
+};
+
+/* What happens to the motion the box has queued: keep, emit, drop. */
+enum {
+  TAVRIN_PENDING_KEEP = 0,
+  TAVRIN_PENDING_FLUSH = 1,
+  TAVRIN_PENDING_DISCARD = 2
+};
+
+/* One entry of the box's lock table (10 bytes). */
+typedef struct TavrinLockEntry {
+  TavrinLockTarget target; /* an axis (0 to 3), or 4 with a usage or a class */
+  uint8_t whole_class;     /* 1: covers every id of target.usage.usage_class
+                              (target.usage.id is then 0) */
+  uint8_t direction;       /* TAVRIN_DIRECTION_* */
+  int16_t scale;           /* percent kept: 0 blocks, 100 passes */
+} TavrinLockEntry;
+
+/* The box's lock table as read back (2562 bytes). Entries past count are
+ * zero except for a scale of 100. */
+typedef struct TavrinLocks {
+  uint16_t count; /* at most 256 */
+  TavrinLockEntry entries[256];
+} TavrinLocks;
+
+/* Locks and scales, remembered and asserted again after a reconnect or a
+ * box restart. A scale is the percent of the physical value kept, -255 to
+ * 255: 0 blocks, 100 passes, above 100 amplifies, negative reverses
+ * (axes only). Buttons, keys and media take no WITH or AGAINST. */
+TAVRIN_API TavrinStatus tavrin_device_lock(TavrinDevice *device, TavrinLockTarget target,
+                                           uint8_t direction);
+TAVRIN_API TavrinStatus tavrin_device_unlock(TavrinDevice *device, TavrinLockTarget target,
+                                             uint8_t direction);
+TAVRIN_API TavrinStatus tavrin_device_scale(TavrinDevice *device, TavrinLockTarget target,
+                                            uint8_t direction, int16_t scale);
+/* The same on a whole group (TAVRIN_BLANKET_*). */
+TAVRIN_API TavrinStatus tavrin_device_lock_all(TavrinDevice *device, uint8_t group,
+                                               uint8_t direction);
+TAVRIN_API TavrinStatus tavrin_device_unlock_all(TavrinDevice *device, uint8_t group,
+                                                 uint8_t direction);
+TAVRIN_API TavrinStatus tavrin_device_scale_all(TavrinDevice *device, uint8_t group,
+                                                uint8_t direction, int16_t scale);
+/* The box's own lock table. */
+TAVRIN_API TavrinStatus tavrin_device_query_locks(const TavrinDevice *device, TavrinLocks *out);
+
+/* The scale the table applies to target in direction: of the matching
+ * entries (a whole-class entry matches every usage of its class; asking
+ * for BOTH takes any entry direction, an entry in BOTH serves every
+ * direction) the smallest in magnitude wins, the negative one on a tie.
+ * 100 when nothing matches, locks is NULL or direction is above 4. Pure;
+ * never touches the last error. */
+TAVRIN_API int16_t tavrin_locks_scale_of(const TavrinLocks *locks, TavrinLockTarget target,
+                                         uint8_t direction);
+/* True when that scale is 0 (in BOTH: for POSITIVE and NEGATIVE alike).
+ * False for a NULL table. Pure. */
+TAVRIN_API bool tavrin_locks_is_locked(const TavrinLocks *locks, TavrinLockTarget target,
+                                       uint8_t direction);
+
+/* A USB setup packet (8 bytes, passed by value). */
+typedef struct TavrinSetupPacket {
+  uint8_t request_type; /* bit 7 set: device-to-host (IN) */
+  uint8_t request;
+  uint16_t value;
+  uint16_t index;
+  uint16_t length; /* wLength */
+} TavrinSetupPacket;
+
+/* What a control transfer returned (516 bytes). */
+typedef struct TavrinTransferResult {
+  uint8_t status;    /* the box's status byte; 252 when the reply was too short */
+  uint8_t reserved;  /* not written */
+  uint16_t len;      /* reply data length, at most 512 */
+  uint8_t data[512]; /* zero past len; reply data beyond 512 bytes is dropped */
+} TavrinTransferResult;
+
+/* Puts len bytes (at most 510) onto endpoint (low 4 bits) of the clone,
+ * in direction TAVRIN_DIRECTION_IN or _OUT. data may be NULL when len is
+ * 0. */
+TAVRIN_API TavrinStatus tavrin_device_raw(TavrinDevice *device, uint8_t endpoint,
+                                          uint8_t direction, const uint8_t *data, size_t len);
+/* Has the box run a control request (setup packet, then out_len bytes of
+ * OUT data) and writes its status and reply data to *result. Waits up to
+ * 1.5 s, or timeout_ms. */
+TAVRIN_API TavrinStatus tavrin_device_transfer(TavrinDevice *device, uint8_t selector,
+                                               TavrinSetupPacket setup, const uint8_t *out_data,
+                                               size_t out_len, TavrinTransferResult *result);
+TAVRIN_API TavrinStatus tavrin_device_transfer_timeout(TavrinDevice *device, uint8_t selector,
+                                                       TavrinSetupPacket setup,
+                                                       const uint8_t *out_data, size_t out_len,
+                                                       uint32_t timeout_ms,
+                                                       TavrinTransferResult *result);
+
+/* One log line of the box (513 bytes). */
+typedef struct TavrinLogLine {
+  uint8_t level;  /* 0 to 4 */
+  char text[512]; /* at most the first 511 bytes of the line (a byte cut), NUL,
+                     then zeros */
+} TavrinLogLine;
+
+/* A reader of a session's log lines. The session keeps its newest 1024
+ * lines in one queue that every log stream of it shares (each line goes to
+ * one reader). A stream does not keep the session alive. */
+typedef struct TavrinLogStream TavrinLogStream;
+
+/* A new log stream on the session. */
+TAVRIN_API TavrinStatus tavrin_device_logs(const TavrinDevice *device, TavrinLogStream **out);
+/* Waits for the next line. TAVRIN_ERR_DISCONNECTED once the session is
+ * gone and nothing is left queued. */
+TAVRIN_API TavrinStatus tavrin_log_stream_recv(TavrinLogStream *stream, TavrinLogLine *out);
+/* Never waits: true when a line was written to *out. Leaves the last error
+ * alone. */
+TAVRIN_API bool tavrin_log_stream_try_recv(TavrinLogStream *stream, TavrinLogLine *out);
+/* Waits up to timeout_ms: true when a line was written in time. Leaves the
+ * last error alone. */
+TAVRIN_API bool tavrin_log_stream_recv_timeout(TavrinLogStream *stream, uint64_t timeout_ms,
+                                               TavrinLogLine *out);
+/* Another reader of the same queue (competing for lines); NULL for NULL. */
+TAVRIN_API TavrinLogStream *tavrin_log_stream_clone(const TavrinLogStream *stream);
+/* Releases one stream handle; NULL is ignored. */
+TAVRIN_API void tavrin_log_stream_free(TavrinLogStream *stream);
+
 #ifdef __cplusplus
 }
 #endif

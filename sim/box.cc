@@ -1,6 +1,7 @@
 #include "sim/box.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 namespace tavrin::sim {
@@ -11,6 +12,8 @@ constexpr std::size_t kSetupSize = 8;
 constexpr std::uint8_t kRequestTypeIn = 0x80;
 // A transfer reply carries the selector and the status before its data.
 constexpr std::size_t kMaxTransferData = kMaxPayload - 2;
+// The most buttons a cloned device presents.
+constexpr std::uint8_t kMaxButtons = 16;
 
 std::uint8_t type_byte(FrameType type) { return static_cast<std::uint8_t>(type); }
 
@@ -22,6 +25,10 @@ std::uint16_t read16(std::span<const std::uint8_t> b, std::size_t at) {
 
 Box::Box(BoxConfig config) : config_(std::move(config)), answers_(default_query_answers()) {
   register_handlers();
+  // Runs under mutex_, as every answer does.
+  answers_[kQueryLocks] = [this](const BoxConfig&, std::span<const std::uint8_t>) {
+    return locks_.reply();
+  };
 }
 
 Box::~Box() = default;
@@ -29,6 +36,9 @@ Box::~Box() = default;
 void Box::register_handlers() {
   handlers_[FrameType::Query] = &Box::on_query;
   handlers_[FrameType::Transfer] = &Box::on_transfer;
+  handlers_[FrameType::Inject] = &Box::on_inject;
+  handlers_[FrameType::Motion] = &Box::on_motion;
+  handlers_[FrameType::Lock] = &Box::on_lock;
 }
 
 // ---- carriers ----
@@ -94,6 +104,28 @@ void Box::set_transfer_reply(std::uint8_t status, std::optional<Bytes> data) {
   transfer_data_ = std::move(data);
 }
 
+// ---- what the host told the box to do ----
+
+std::vector<LockTable::Entry> Box::lock_entries() const {
+  std::lock_guard lock(mutex_);
+  return locks_.entries();
+}
+
+Bytes Box::locks_reply() const {
+  std::lock_guard lock(mutex_);
+  return locks_.reply();
+}
+
+InputRecord::Overrides Box::held_usages() const {
+  std::lock_guard lock(mutex_);
+  return input_.overrides();
+}
+
+MotionTotals Box::motion_totals() const {
+  std::lock_guard lock(mutex_);
+  return input_.motion();
+}
+
 // ---- the box acting on its own ----
 
 void Box::send_log(std::uint8_t level, std::string_view text) {
@@ -101,6 +133,12 @@ void Box::send_log(std::uint8_t level, std::string_view text) {
   payload.insert(payload.end(), text.begin(), text.end());
   std::lock_guard lock(mutex_);
   write_out(build_frame(type_byte(FrameType::Log), 0, payload), false);
+}
+
+void Box::send_logs(std::size_t count, std::uint8_t level, std::string_view prefix) {
+  for (std::size_t i = 1; i <= count; ++i) {
+    send_log(level, std::string(prefix) + " " + std::to_string(i));
+  }
 }
 
 void Box::send_hello() {
@@ -199,6 +237,14 @@ void Box::on_transfer(const Frame& frame) {
   send_reply(FrameType::TransferReply, frame.seq, transfer_reply(frame.payload));
 }
 
+void Box::on_inject(const Frame& frame) { input_.inject(frame.payload); }
+
+void Box::on_motion(const Frame& frame) { input_.move(frame.payload); }
+
+void Box::on_lock(const Frame& frame) {
+  locks_.apply(frame.payload, std::min(config_.caps[0], kMaxButtons));
+}
+
 bool Box::answers_this_try(std::uint8_t query_id) {
   auto rule = faults_.answer_from_try.find(query_id);
   if (rule == faults_.answer_from_try.end()) return true;
@@ -286,6 +332,8 @@ void Box::forget_host_state() {
   faults_.hold_count = 0;
   timer_.cancel_all();
   decoder_ = FrameDecoder{};
+  locks_.clear();
+  input_.clear();
 }
 
 }  // namespace tavrin::sim

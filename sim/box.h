@@ -35,6 +35,8 @@
 #include "sim/faults.h"
 #include "sim/frame.h"
 #include "sim/frame_log.h"
+#include "sim/input_record.h"
+#include "sim/lock_table.h"
 #include "sim/reply_builder.h"
 #include "sim/timer_queue.h"
 
@@ -64,6 +66,8 @@ class Box {
   // ---- what the box received ----
   const FrameLog& frames() const { return log_; }
   std::vector<Frame> received() const { return log_.all(); }
+  // Forgets the frames received so far (the log starts again).
+  void clear_frames() { log_.clear(); }
   bool wait_for_frames(const FrameLog::Predicate& pred, std::chrono::milliseconds timeout) const {
     return log_.wait_for(pred, timeout);
   }
@@ -85,14 +89,25 @@ class Box {
   // and an OUT request none.
   void set_transfer_reply(std::uint8_t status, std::optional<Bytes> data = std::nullopt);
 
+  // ---- what the host told the box to do ----
+  // The lock table as the locks query (id 6) reports it.
+  std::vector<LockTable::Entry> lock_entries() const;
+  Bytes locks_reply() const;
+  // The usages held for the host and the motion it sent.
+  InputRecord::Overrides held_usages() const;
+  MotionTotals motion_totals() const;
+
   // ---- the box acting on its own ----
   // A log frame [level, text...].
   void send_log(std::uint8_t level, std::string_view text);
+  // `count` log frames "<prefix> 1" to "<prefix> <count>", back to back.
+  void send_logs(std::size_t count, std::uint8_t level, std::string_view prefix);
   // A version reply with sequence byte 0, as the box sends when it boots.
   void send_hello();
-  // Restarts: the session number goes up by one; held and delayed replies
-  // and any partial host frame are forgotten (the checksum error count
-  // starts again from 0); then a hello. Faults stay as they are.
+  // Restarts: the session number goes up by one; held and delayed replies,
+  // any partial host frame, the lock table and the held usages are
+  // forgotten (the checksum error count starts again from 0); then a
+  // hello. Faults stay as they are.
   void restart();
   // Any frame, unasked (caught events and the like until the box makes
   // them itself). Checksum and split faults apply.
@@ -127,6 +142,9 @@ class Box {
   void handle(const Frame& frame);
   void on_query(const Frame& frame);
   void on_transfer(const Frame& frame);
+  void on_inject(const Frame& frame);
+  void on_motion(const Frame& frame);
+  void on_lock(const Frame& frame);
 
   // The rest run under mutex_.
   bool answers_this_try(std::uint8_t query_id);
@@ -149,6 +167,8 @@ class Box {
   std::map<std::uint8_t, QueryAnswer> answers_;
   std::uint8_t transfer_status_ = 0;
   std::optional<Bytes> transfer_data_;
+  LockTable locks_;
+  InputRecord input_;
   std::vector<Bytes> held_;
   FrameDecoder decoder_;
   std::shared_ptr<ByteSink> sink_;

@@ -25,6 +25,8 @@ inline constexpr std::uint8_t kQueryDeviceInfo = 2;
 inline constexpr std::uint8_t kQueryCaps = 3;
 inline constexpr std::uint8_t kQueryRate = 4;
 inline constexpr std::uint8_t kQueryStats = 5;
+// Answered from the box's lock table (Box), not from its config.
+inline constexpr std::uint8_t kQueryLocks = 6;
 inline constexpr std::uint8_t kQueryOption = 9;
 
 inline constexpr std::uint8_t kOptionImperfect = 0;

@@ -16,9 +16,22 @@
 // desired-state lock briefly after its reply has arrived.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
+
+#include "device/log_stream.h"
+#include "link/transfer.h"
+#include "types/action.h"
+#include "types/direction.h"
+#include "types/lock.h"
+#include "types/locks.h"
+#include "types/motion.h"
+#include "types/motion_flags.h"
+#include "types/setup_packet.h"
+#include "types/usage.h"
 
 #include "link/counters.h"
 #include "link/link.h"
@@ -91,6 +104,56 @@ class Device {
   Result<Bearing> query_bearing() const;
   Result<RenderStatus> query_render() const;
   Result<SpreadStatus> query_spread() const;
+
+  // ---- injection and motion (inject.cc) ----
+
+  // Records the override (Press / ForceRelease set it, SoftRelease drops
+  // it) under the reassert guard, then sends it. The record stays even when
+  // the send fails, so the next reapply still asserts it.
+  Status inject(Usage usage, Action action) const;
+  // Motion is sent as it is: no reassert guard, no record.
+  Status move_rel(std::int16_t dx, std::int16_t dy) const;
+  Status move_rel_now(std::int16_t dx, std::int16_t dy) const;
+  Status wheel(std::int16_t delta) const;
+  Status wheel_now(std::int16_t delta) const;
+  Status pan(std::int16_t delta) const;
+  Status pan_now(std::int16_t delta) const;
+  // A zero cursor motion that emits / drops the box's pending motion.
+  Status flush_motion() const;
+  Status discard_motion() const;
+  Status move_axis(const Motion& motion, MotionTiming timing, PendingMotion pending) const;
+
+  // ---- locks and scaling (locks.cc) ----
+
+  // One lock command on class 0 to 2 (a usage, id 0xFFFF for the whole
+  // class) or 3 (an axis): checks the scale and direction, records it
+  // (undone when the send fails) and sends it, under the reassert guard.
+  Status send_lock(std::uint8_t cls, std::uint16_t id, Direction direction,
+                   std::int16_t scale) const;
+  // The group's lock commands in order, stopping at the first failure.
+  Status blanket(Blanket group, Direction direction, std::int16_t scale) const;
+  Status lock_all(Blanket group, Direction direction) const;
+  Status unlock_all(Blanket group, Direction direction) const;
+  Status scale_all(Blanket group, Direction direction, std::int16_t scale) const;
+  // The box's own lock table.
+  Result<Locks> query_locks() const;
+
+  // ---- raw reports and control transfers (raw.cc) ----
+
+  // Puts `report` onto endpoint (low 4 bits) in flow IN or OUT.
+  Status raw(std::uint8_t endpoint, Direction flow, std::span<const std::uint8_t> report) const;
+  // Has the box run a control request; its status and reply data. Waits
+  // at most the transfer timeout (1.5 s) / `timeout`.
+  Result<TransferResult> transfer(std::uint8_t selector, const SetupPacket& setup,
+                                  std::span<const std::uint8_t> data) const;
+  Result<TransferResult> transfer_timeout(std::uint8_t selector, const SetupPacket& setup,
+                                          std::span<const std::uint8_t> data,
+                                          std::chrono::milliseconds timeout) const;
+
+  // ---- log lines (logs.cc) ----
+
+  // A new reader of the session's log queue; it does not keep the session.
+  LogStream logs() const;
 
   // The session's link, for feature operations and tests.
   const Link& link() const { return link_; }

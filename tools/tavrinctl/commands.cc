@@ -4,12 +4,14 @@ namespace tavrinctl {
 
 void add_info_commands(std::vector<Command>& out);
 void add_option_commands(std::vector<Command>& out);
+void add_input_commands(std::vector<Command>& out);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> all = [] {
     std::vector<Command> out;
     add_info_commands(out);
     add_option_commands(out);
+    add_input_commands(out);
     return out;
   }();
   return all;

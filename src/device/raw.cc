@@ -1,0 +1,28 @@
+// Device: raw reports and control transfers.
+#include "device/device.h"
+#include "link/timings.h"
+#include "protocol/raw_payload.h"
+
+namespace tavrin {
+
+Status Device::raw(std::uint8_t endpoint, Direction flow,
+                   std::span<const std::uint8_t> report) const {
+  if (is_bearing_relative(flow)) {
+    return Error::direction_before_bearing(to_string(flow), "raw endpoint");
+  }
+  if (flow != Direction::IN && flow != Direction::OUT) return Error::raw_direction(to_string(flow));
+  return link_.send(FrameType::Raw, raw_payload(endpoint, flow, report));
+}
+
+Result<TransferResult> Device::transfer(std::uint8_t selector, const SetupPacket& setup,
+                                        std::span<const std::uint8_t> data) const {
+  return transfer_timeout(selector, setup, data, kTransferTimeout);
+}
+
+Result<TransferResult> Device::transfer_timeout(std::uint8_t selector, const SetupPacket& setup,
+                                                std::span<const std::uint8_t> data,
+                                                std::chrono::milliseconds timeout) const {
+  return link_.transfer(selector, setup.wire(), data, timeout);
+}
+
+}  // namespace tavrin
