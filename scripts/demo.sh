@@ -41,12 +41,25 @@ if "$ctl" ports >/dev/null 2>&1; then
   echo "== a box is attached: tavrinctl info"
   "$ctl" info
 else
-  start_sim --name "demo box" --kind mouse
+  start_sim --name "demo box" --kind mouse --log-every 250
   echo "== no box attached; simulated box on $port: tavrinctl --port $port info"
   "$ctl" --port "$port" info
   echo
   echo "== its options: tavrinctl --port $port options"
   "$ctl" --port "$port" options
+  echo
+  echo "== click a button, block key 4 and all buttons, keep half of positive Y motion, reversed"
+  "$ctl" --port "$port" click button:0
+  "$ctl" --port "$port" lock key:4
+  "$ctl" --port "$port" lock buttons
+  "$ctl" --port "$port" scale y -50 positive
+  echo "== the lock table the box reports: tavrinctl --port $port locks"
+  "$ctl" --port "$port" locks
+  echo
+  echo "== the box's log for one second: tavrinctl --port $port logs"
+  status=0
+  timeout 1 "$ctl" --port "$port" logs || status=$?
+  [ "$status" -eq 124 ] || { echo "demo: following the log ended early ($status)" >&2; exit 1; }
 fi
 
 echo
