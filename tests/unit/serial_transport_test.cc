@@ -319,7 +319,11 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailure{"/dev/null", ENOTTY, "io error: Inappropriate ioctl for device (os error 25)"},
         // A NUL inside the path would silently open a shorter one.
         OpenFailure{std::string("/dev/null\0x", 11), EINVAL,
-                    "io error: Invalid argument (os error 22)"}));
+                    "io error: Invalid argument (os error 22)"}),
+    // Name each case by its errno so CTest can run it by a stable name.
+    [](const ::testing::TestParamInfo<OpenFailure>& info) {
+      return "errno" + std::to_string(info.param.errnum);
+    });
 
 TEST(DisconnectedTest, WritesFailAndReadsFindNothing) {
   Disconnected d;
