@@ -34,23 +34,39 @@ bool LockTable::apply(std::span<const std::uint8_t> payload, std::uint8_t button
   if (cls != kAxisClass) scale = scale < kPass ? 0 : kPass;
 
   if (cls == 0 && id == kWholeClass) {
-    std::erase_if(rows_, [](const auto& row) { return row.first.first == 0; });
-    for (std::uint16_t b = 0; b < button_count; ++b) set({0, b}, direction, scale);
+    set_all_buttons(direction, scale, button_count);
     return true;
   }
+  // The button rows no longer all copy one row.
+  if (cls == 0) button_blanket_.reset();
   set({cls, id}, direction, scale);
   return true;
 }
 
+void LockTable::Row::set(std::uint8_t direction, std::int16_t scale) {
+  if (direction == kBoth) {
+    slot[0] = slot[1] = scale;
+    slot[2] = slot[3] = kPass;
+  } else {
+    slot[direction - 1] = scale;
+  }
+}
+
 void LockTable::set(Key key, std::uint8_t direction, std::int16_t scale) {
   Row& row = rows_[key];
-  if (direction == kBoth) {
-    row.slot[0] = row.slot[1] = scale;
-    row.slot[2] = row.slot[3] = kPass;
-  } else {
-    row.slot[direction - 1] = scale;
-  }
+  row.set(direction, scale);
   if (row.passes()) rows_.erase(key);
+}
+
+void LockTable::set_all_buttons(std::uint8_t direction, std::int16_t scale,
+                                std::uint8_t button_count) {
+  Row all = button_blanket_.value_or(Row{});
+  all.set(direction, scale);
+  std::erase_if(rows_, [](const auto& row) { return row.first.first == 0; });
+  button_blanket_.reset();
+  if (all.passes()) return;
+  button_blanket_ = all;
+  for (std::uint16_t b = 0; b < button_count; ++b) rows_[{0, b}] = all;
 }
 
 std::vector<LockTable::Entry> LockTable::entries() const {

@@ -440,6 +440,7 @@ TEST_F(InputSession, HeldLocksRebuildTheTableOnAFreshBox) {
   };
   lock(usage_target(tavrin_usage_button(7)), 1, 0);
   all(TAVRIN_BLANKET_BUTTONS, 1, 0);
+  all(TAVRIN_BLANKET_BUTTONS, 2, 0);
   lock(usage_target(tavrin_usage_button(2)), 1, 100);
   lock(usage_target(tavrin_usage_button(3)), 2, 50);
   lock(usage_target(tavrin_usage_media(0xE9)), 0, 0);
