@@ -477,7 +477,7 @@ TAVRIN_API TavrinStatus tavrin_device_unlock_all(TavrinDevice *device, uint8_t g
 TAVRIN_API TavrinStatus tavrin_device_scale_all(TavrinDevice *device, uint8_t group,
                                                 uint8_t direction, int16_t scale);
 /* The box's own lock table. */
-TAVRIN_API TavrinStatus tavrin_device_query_locks(const TavrinDevice *device, TavrinLocks *out);
+TAVRIN_API TavrinStatus tavrin_device_query_locks(TavrinDevice *device, TavrinLocks *out);
 
 /* The scale the table applies to target in direction: of the matching
  * entries (a whole-class entry matches every usage of its class; asking
