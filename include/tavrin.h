@@ -1,22 +1,47 @@
 /*
  * libtavrin: drive a Tavrin USB input-proxy box from a host program.
  *
- * One header, plain C (C99 and later, and C++). Every function that can fail
- * returns a TavrinStatus; the calling thread's last error then holds a
- * message (tavrin_last_error_message). A successful call empties it.
+ * One header, plain C (C99 and later, and C++).
  *
- * Thread safety: every function may be called from any thread. Handles may
+ * Errors. Every function that can fail returns a TavrinStatus and sets the
+ * calling thread's last error on every call: empty after TAVRIN_OK, else a
+ * UTF-8 message (tavrin_last_error_message) and, after
+ * TAVRIN_ERR_PROTOCOL_VERSION, the box's version
+ * (tavrin_last_error_proto_ver). Functions that return anything else
+ * (handles, counts, flags, records, nothing) never touch it: a NULL from a
+ * _clone or a false from a _try_recv leaves an older message in place that
+ * says nothing about that call. To read the whole message, call
+ * tavrin_last_error_message(NULL, 0) for its length n, then again with a
+ * buffer of n + 1 bytes.
+ *
+ * Threads. Every function may be called from any thread, and handles may
  * be shared between threads; the objects behind them lock for themselves.
- * The last-error record is per thread: read it on the thread that made the
- * failing call, before that thread's next status-returning call.
+ * Only freeing needs care: free a handle once no other thread is still
+ * using that same handle (a thread that outlives the others can hold its
+ * own _clone). The last error is per thread: read it on the thread that
+ * made the failing call, before that thread's next status-returning call.
  *
  * Handles are opaque pointers released by the family's _free function,
- * which ignores NULL. Array-filling functions take (array or NULL, capacity,
- * total or NULL): they write the full count to *total, copy
- * min(capacity, count) records and return the number copied.
+ * which ignores NULL. A session lasts until the last handle holding it
+ * is freed: each device handle holds it, a log stream does not.
+ *
+ * Arrays. Array-filling functions take (array or NULL, capacity, total or
+ * NULL): they write the full count to *total, copy min(capacity, count)
+ * records and return the number copied. To size the array, call with a
+ * NULL array and a total, allocate, and call again. Every call scans
+ * anew, so boxes plugged in or out between the two calls change the
+ * count: use the number returned, and call again if *total came out above
+ * the capacity.
+ *
+ * Log lines. Each session keeps the newest 1024 log lines of its box in
+ * one queue, from the moment it is opened and whether or not a log stream
+ * is open; all log streams of the session share that queue. When it is
+ * full the oldest line is dropped, silently and without a count, so read
+ * often enough to keep up.
  *
  * Text in records is NUL-terminated, truncated to the field size minus one
- * and zero-filled after the text.
+ * (a byte cut, which may split a multi-byte UTF-8 character) and
+ * zero-filled after the text.
  */
 #ifndef TAVRIN_H
 #define TAVRIN_H
@@ -151,16 +176,24 @@ typedef struct TavrinBoxInfo {
   uint8_t has_device_info;      /* 0 when the box speaks another protocol */
 } TavrinBoxInfo;
 
-/* Lists the boxes that answer, in port scan order (array-filling rules). */
+/* Lists the boxes that answer, in port scan order (array-filling rules).
+ * Opens every box port in turn to ask its version, so it takes a moment:
+ * up to about 1.25 s for each port whose box does not answer. Never touches
+ * the last error. */
 TAVRIN_API size_t tavrin_list(TavrinBoxInfo *out, size_t capacity, size_t *total);
-/* Opens the first box found. */
+/* Opens the first box the port scan lists; when that one fails, later
+ * boxes are not tried. */
 TAVRIN_API TavrinStatus tavrin_device_find(TavrinDevice **out);
 /* Opens the box on a serial port path (for example /dev/ttyACM0). */
 TAVRIN_API TavrinStatus tavrin_device_open(const char *path, TavrinDevice **out);
 /* Opens the box whose MAC (any separators, any case) or USB serial number
- * (any case) matches id. */
+ * (any case) matches id; TAVRIN_ERR_PROTOCOL_VERSION when that box speaks
+ * another protocol. Lists the boxes first, as tavrin_list does. */
 TAVRIN_API TavrinStatus tavrin_device_open_by_id(const char *id, TavrinDevice **out);
-/* Opens the first box that clones a mouse, or a keyboard. */
+/* Opens the first listed box that clones a mouse, or a keyboard. When none
+ * does and a box speaks another protocol, fails with
+ * TAVRIN_ERR_PROTOCOL_VERSION (that box's version in the last error), else
+ * with TAVRIN_ERR_NOT_FOUND. */
 TAVRIN_API TavrinStatus tavrin_device_find_mouse_box(TavrinDevice **out);
 TAVRIN_API TavrinStatus tavrin_device_find_keyboard_box(TavrinDevice **out);
 /* A new handle on the same session; NULL for NULL. */
@@ -462,7 +495,8 @@ typedef struct TavrinLocks {
 /* Locks and scales, remembered and asserted again after a reconnect or a
  * box restart. A scale is the percent of the physical value kept, -255 to
  * 255: 0 blocks, 100 passes, above 100 amplifies, negative reverses
- * (axes only). Buttons, keys and media take no WITH or AGAINST. */
+ * (axes only). Buttons, keys and media take no WITH or AGAINST; a media
+ * lock always applies to both directions, whatever direction is given. */
 TAVRIN_API TavrinStatus tavrin_device_lock(TavrinDevice *device, TavrinLockTarget target,
                                            uint8_t direction);
 TAVRIN_API TavrinStatus tavrin_device_unlock(TavrinDevice *device, TavrinLockTarget target,
@@ -477,7 +511,7 @@ TAVRIN_API TavrinStatus tavrin_device_unlock_all(TavrinDevice *device, uint8_t g
 TAVRIN_API TavrinStatus tavrin_device_scale_all(TavrinDevice *device, uint8_t group,
                                                 uint8_t direction, int16_t scale);
 /* The box's own lock table. */
-TAVRIN_API TavrinStatus tavrin_device_query_locks(const TavrinDevice *device, TavrinLocks *out);
+TAVRIN_API TavrinStatus tavrin_device_query_locks(TavrinDevice *device, TavrinLocks *out);
 
 /* The scale the table applies to target in direction: of the matching
  * entries (a whole-class entry matches every usage of its class; asking
@@ -535,19 +569,24 @@ typedef struct TavrinLogLine {
 
 /* A reader of a session's log lines. The session keeps its newest 1024
  * lines in one queue that every log stream of it shares (each line goes to
- * one reader). A stream does not keep the session alive. */
+ * one reader); when the queue is full the oldest line is dropped, silently.
+ * A stream does not keep the session alive: once the session ends, its
+ * streams still hand out what was queued, then report the session gone. */
 typedef struct TavrinLogStream TavrinLogStream;
 
-/* A new log stream on the session. */
+/* A new log stream on the session; it starts with the lines already
+ * queued. */
 TAVRIN_API TavrinStatus tavrin_device_logs(const TavrinDevice *device, TavrinLogStream **out);
-/* Waits for the next line. TAVRIN_ERR_DISCONNECTED once the session is
- * gone and nothing is left queued. */
+/* Waits, without limit, for the next line. TAVRIN_ERR_DISCONNECTED once
+ * the session is gone and nothing is left queued. */
 TAVRIN_API TavrinStatus tavrin_log_stream_recv(TavrinLogStream *stream, TavrinLogLine *out);
-/* Never waits: true when a line was written to *out. Leaves the last error
- * alone. */
+/* Never waits: true when a line was written to *out. False both when
+ * nothing is queued and when the session is gone and nothing is left.
+ * Leaves the last error alone. */
 TAVRIN_API bool tavrin_log_stream_try_recv(TavrinLogStream *stream, TavrinLogLine *out);
-/* Waits up to timeout_ms: true when a line was written in time. Leaves the
- * last error alone. */
+/* Waits up to timeout_ms: true when a line was written in time; false at
+ * once when the session is gone and nothing is left. A timeout too large
+ * for the clock waits without limit. Leaves the last error alone. */
 TAVRIN_API bool tavrin_log_stream_recv_timeout(TavrinLogStream *stream, uint64_t timeout_ms,
                                                TavrinLogLine *out);
 /* Another reader of the same queue (competing for lines); NULL for NULL. */
