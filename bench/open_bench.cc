@@ -40,21 +40,7 @@ using tavrin::bench::Clock;
 using tavrin::bench::record;
 using tavrin::bench::report;
 
-void BM_RawPtyEcho3(benchmark::State& state) {
-  const auto echo = tavrin::bench::PtyEcho::open();
-  if (!echo) {
-    state.SkipWithError("pty");
-    return;
-  }
-  std::vector<double> us;
-  const std::uint8_t msg[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    for (int trip = 0; trip < 3; ++trip) echo->round_trip(msg);
-    record(state, us, t0);
-  }
-  report(state, us);
-}
+void BM_RawPtyEcho3(benchmark::State& state) { tavrin::bench::measure_raw_echo(state, 3); }
 
 void BM_ThreadStartup(benchmark::State& state) {
   std::vector<double> us;

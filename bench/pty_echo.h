@@ -1,6 +1,7 @@
 // A pty whose master echoes back, on a thread of its own, whatever is
-// written to its raw slave: the floor a round trip through the library is
-// compared with. Only one thread (the benchmark's) calls round_trip.
+// written to its raw slave, and the benchmark body that times raw round
+// trips over it: the floor a round trip through the library is compared
+// with. Only one thread (the benchmark's) calls round_trip.
 #pragma once
 
 #include <fcntl.h>
@@ -9,11 +10,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <thread>
+#include <vector>
+
+#include "bench/latency_counters.h"
 
 namespace tavrin::bench {
 
@@ -96,5 +102,23 @@ class PtyEcho {
   std::atomic<bool> stop_{false};
   std::thread echo_;
 };
+
+// Times `trips` raw round trips of 8 bytes per iteration, reporting
+// median and p99; skips the benchmark when no pty can be opened.
+inline void measure_raw_echo(benchmark::State& state, int trips) {
+  const auto echo = PtyEcho::open();
+  if (!echo) {
+    state.SkipWithError("pty");
+    return;
+  }
+  std::vector<double> us;
+  const std::uint8_t msg[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (int trip = 0; trip < trips; ++trip) echo->round_trip(msg);
+    record(state, us, t0);
+  }
+  report(state, us);
+}
 
 }  // namespace tavrin::bench
