@@ -18,21 +18,16 @@
 // Each reports median and p99 in microseconds as counters.
 // Target: OpenHandshake's median within 2 x (RawPtyEcho3 + ThreadStartup).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <stdlib.h>
-#include <termios.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <optional>
-#include <stdexcept>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/latency_counters.h"
+#include "bench/pty_echo.h"
 #include "device/device.h"
 #include "sim/box.h"
 #include "sim/pty_box.h"
@@ -41,77 +36,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using tavrin::bench::Clock;
+using tavrin::bench::record;
+using tavrin::bench::report;
 
-ssize_t read_some(int fd, std::uint8_t* buf, std::size_t n) {
-  pollfd p{fd, POLLIN, 0};
-  if (poll(&p, 1, 50) <= 0) return 0;
-  return read(fd, buf, n);
-}
-
-void write_all_fd(int fd, const std::uint8_t* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = write(fd, p, n);
-    if (w <= 0) return;
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-}
-
-void report(benchmark::State& state, std::vector<double>& us) {
-  if (us.empty()) return;
-  std::sort(us.begin(), us.end());
-  state.counters["median_us"] = us[us.size() / 2];
-  state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
-}
-
-void record(benchmark::State& state, std::vector<double>& us, Clock::time_point t0) {
-  const std::chrono::duration<double> d = Clock::now() - t0;
-  state.SetIterationTime(d.count());
-  us.push_back(d.count() * 1e6);
-}
-
-void BM_RawPtyEcho3(benchmark::State& state) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-    state.SkipWithError("pty");
-    return;
-  }
-  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-  termios t{};
-  tcgetattr(slave, &t);
-  cfmakeraw(&t);
-  tcsetattr(slave, TCSANOW, &t);
-  std::atomic<bool> stop{false};
-  std::thread echo([&] {
-    std::uint8_t buf[256];
-    while (!stop) {
-      const ssize_t n = read_some(master, buf, sizeof buf);
-      if (n > 0) write_all_fd(master, buf, static_cast<std::size_t>(n));
-    }
-  });
-  std::vector<double> us;
-  const std::uint8_t msg[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    for (int trip = 0; trip < 3; ++trip) {
-      write_all_fd(slave, msg, sizeof msg);
-      std::uint8_t back[8];
-      std::size_t got = 0;
-      while (got < sizeof back) {
-        const ssize_t n = read_some(slave, back + got, sizeof back - got);
-        if (n < 0) break;
-        got += static_cast<std::size_t>(n);
-      }
-    }
-    record(state, us, t0);
-  }
-  stop = true;
-  echo.join();
-  close(slave);
-  close(master);
-  report(state, us);
-}
+void BM_RawPtyEcho3(benchmark::State& state) { tavrin::bench::measure_raw_echo(state, 3); }
 
 void BM_ThreadStartup(benchmark::State& state) {
   std::vector<double> us;
@@ -128,13 +57,21 @@ void BM_ThreadStartup(benchmark::State& state) {
   report(state, us);
 }
 
-void BM_OpenHandshake(benchmark::State& state) {
+// A simulated box served on a pty, or null (and the benchmark skipped) when
+// none could be opened.
+std::unique_ptr<tavrin::sim::PtyBox> serve_box(benchmark::State& state) {
   auto pty = tavrin::sim::PtyBox::open(std::make_shared<tavrin::sim::Box>());
   if (!pty) {
     state.SkipWithError(pty.error().message().c_str());
-    return;
+    return nullptr;
   }
-  const std::string path = (*pty)->slave_path();
+  return std::move(*pty);
+}
+
+void BM_OpenHandshake(benchmark::State& state) {
+  const auto pty = serve_box(state);
+  if (!pty) return;
+  const std::string path = pty->slave_path();
   std::vector<double> us;
   for (auto _ : state) {
     const auto t0 = Clock::now();
@@ -165,12 +102,9 @@ void BM_PortScan(benchmark::State& state) {
 }
 
 void BM_OpenSession(benchmark::State& state) {
-  auto pty = tavrin::sim::PtyBox::open(std::make_shared<tavrin::sim::Box>());
-  if (!pty) {
-    state.SkipWithError(pty.error().message().c_str());
-    return;
-  }
-  const std::string path = (*pty)->slave_path();
+  const auto pty = serve_box(state);
+  if (!pty) return;
+  const std::string path = pty->slave_path();
   std::vector<double> us;
   for (auto _ : state) {
     const auto t0 = Clock::now();

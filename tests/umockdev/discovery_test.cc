@@ -16,16 +16,13 @@
 #include "device/device.h"
 #include "sim/box.h"
 #include "sim/pty_box.h"
+#include "support/last_error.h"
 #include "tavrin.h"
 
 namespace tavrin {
 namespace {
 
-std::string last_error() {
-  std::string text(tavrin_last_error_message(nullptr, 0), '\0');
-  tavrin_last_error_message(text.data(), text.size() + 1);
-  return text;
-}
+using testing::last_error;
 
 // A box's USB bridge with its tty below it, as udev would describe it.
 std::string usb_box(const std::string& usb_name, const std::string& tty_name,

@@ -10,10 +10,13 @@
 
 #include "capi/error.h"
 #include "error/error.h"
+#include "support/last_error.h"
 #include "tavrin.h"
 
 namespace tavrin {
 namespace {
+
+using testing::last_error;
 
 struct ErrorCase {
   Error error;
@@ -158,15 +161,9 @@ TEST(ErrorTable, OnlyProtocolVersionCarriesTheBoxVersion) {
   EXPECT_EQ(Error::timeout().box_proto(), 0);
 }
 
-std::string last_message() {
-  std::string s(tavrin_last_error_message(nullptr, 0), '\0');
-  tavrin_last_error_message(s.data(), s.size() + 1);
-  return s;
-}
-
 TEST(LastError, RecordStoresMessageAndVersionAndSuccessClearsThem) {
   EXPECT_EQ(capi::record(Error::protocol_version(7)), TAVRIN_ERR_PROTOCOL_VERSION);
-  EXPECT_EQ(last_message(), "unsupported protocol version 7 (expected 9)");
+  EXPECT_EQ(last_error(), "unsupported protocol version 7 (expected 9)");
   EXPECT_EQ(tavrin_last_error_proto_ver(), 7);
 
   EXPECT_EQ(capi::status_of(Result<int>(3)), TAVRIN_OK);
@@ -178,7 +175,7 @@ TEST(LastError, OtherFailuresResetTheVersion) {
   capi::record(Error::protocol_version(7));
   EXPECT_EQ(capi::record(Error::timeout()), TAVRIN_ERR_TIMEOUT);
   EXPECT_EQ(tavrin_last_error_proto_ver(), 0);
-  EXPECT_EQ(last_message(), "query timed out");
+  EXPECT_EQ(last_error(), "query timed out");
 }
 
 TEST(LastError, IsPerThread) {
@@ -186,9 +183,9 @@ TEST(LastError, IsPerThread) {
   std::thread([] {
     EXPECT_EQ(tavrin_last_error_message(nullptr, 0), 0u);
     capi::record(Error::timeout());
-    EXPECT_EQ(last_message(), "query timed out");
+    EXPECT_EQ(last_error(), "query timed out");
   }).join();
-  EXPECT_EQ(last_message(), "no tavrin device found");
+  EXPECT_EQ(last_error(), "no tavrin device found");
 }
 
 TEST(LastError, TruncatesToTheBufferAndReportsFullLength) {
@@ -208,14 +205,14 @@ TEST(LastError, TruncatesToTheBufferAndReportsFullLength) {
   EXPECT_EQ(tavrin_last_error_message(buf, 0), 22u);
   EXPECT_EQ(buf[0], 'x');
   // Reading does not clear.
-  EXPECT_EQ(last_message(), "no tavrin device found");
+  EXPECT_EQ(last_error(), "no tavrin device found");
 }
 
 TEST(Guard, EscapingExceptionBecomesInternal) {
   capi::succeed();
   const TavrinStatus s = capi::guard_status([]() -> TavrinStatus { throw std::out_of_range("x"); });
   EXPECT_EQ(s, TAVRIN_ERR_INTERNAL);
-  EXPECT_EQ(last_message(), "internal panic at the FFI boundary");
+  EXPECT_EQ(last_error(), "internal panic at the FFI boundary");
   EXPECT_EQ(tavrin_last_error_proto_ver(), 0);
 }
 
@@ -223,12 +220,12 @@ TEST(Guard, PlainValueExportGivesFallbackAndLeavesLastError) {
   capi::record(Error::not_found());
   const int v = capi::guard(-1, []() -> int { throw std::runtime_error("x"); });
   EXPECT_EQ(v, -1);
-  EXPECT_EQ(last_message(), "no tavrin device found");
+  EXPECT_EQ(last_error(), "no tavrin device found");
 }
 
 TEST(Guard, RejectStoresArgumentMessage) {
   EXPECT_EQ(capi::reject("null pointer"), TAVRIN_ERR_INVALID_ARGUMENT);
-  EXPECT_EQ(last_message(), "null pointer");
+  EXPECT_EQ(last_error(), "null pointer");
   EXPECT_EQ(tavrin_last_error_proto_ver(), 0);
 }
 

@@ -19,6 +19,7 @@
 #include "sim/frame.h"
 #include "sim/memory_transport.h"
 #include "support/eventually.h"
+#include "support/last_error.h"
 #include "tavrin.h"
 
 namespace tavrin {
@@ -26,12 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
-
-std::string last_error() {
-  std::string text(tavrin_last_error_message(nullptr, 0), '\0');
-  tavrin_last_error_message(text.data(), text.size() + 1);
-  return text;
-}
+using testing::last_error;
 
 TavrinLockTarget usage_target(TavrinUsage u) { return tavrin_lock_target_usage(u); }
 

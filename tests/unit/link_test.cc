@@ -2,11 +2,9 @@
 // reply correlation, hellos, counters, routing and shutdown.
 #include "link/link.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
 #include <future>
 #include <random>
 #include <thread>
@@ -14,6 +12,7 @@
 #include "protocol/frame_codec.h"
 #include "support/eventually.h"
 #include "support/fake_transport.h"
+#include "support/process_probe.h"
 
 namespace tavrin {
 namespace {
@@ -22,6 +21,9 @@ using namespace std::chrono_literals;
 using testing::FakeTransport;
 using testing::WrittenFrame;
 using testing::eventually;
+using testing::kKeepaliveThread;
+using testing::kReaderThread;
+using testing::threads_named;
 using testing::version_payload;
 
 class LinkTest : public ::testing::Test {
@@ -391,48 +393,24 @@ TEST_F(LinkTest, SlotAndReaderStayUsableWhileAWriteIsStuck) {
   EXPECT_TRUE(writer.get());
 }
 
-std::vector<std::string> thread_names() {
-  std::vector<std::string> names;
-  DIR* dir = opendir("/proc/self/task");
-  if (!dir) return names;
-  while (dirent* e = readdir(dir)) {
-    if (e->d_name[0] == '.') continue;
-    std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    names.push_back(name);
-  }
-  closedir(dir);
-  return names;
-}
-
-int count_named(const std::string& name) {
-  const auto names = thread_names();
-  return static_cast<int>(std::count(names.begin(), names.end(), name));
-}
-
-// Linux keeps the first 15 characters of a thread name.
-const std::string kReaderComm = "tavrin-reader";
-const std::string kKeepaliveComm = std::string("tavrin-keepalive").substr(0, 15);
-
 TEST(LinkLifetime, LastCopyJoinsBothThreadsPromptly) {
-  const int readers_before = count_named(kReaderComm);
-  const int keepalives_before = count_named(kKeepaliveComm);
+  const int readers_before = threads_named(kReaderThread);
+  const int keepalives_before = threads_named(kKeepaliveThread);
   auto box = std::make_shared<FakeTransport>();
   auto link = std::make_optional(Link::from_transport(box));
   ASSERT_TRUE(eventually([&] {
-    return count_named(kReaderComm) == readers_before + 1 &&
-           count_named(kKeepaliveComm) == keepalives_before + 1;
+    return threads_named(kReaderThread) == readers_before + 1 &&
+           threads_named(kKeepaliveThread) == keepalives_before + 1;
   }));
   auto copy = std::make_optional<Link>(*link);
   link.reset();  // the copy keeps the link running
   EXPECT_TRUE(copy->send(FrameType::Led, std::vector<std::uint8_t>{1}));
-  EXPECT_EQ(count_named(kReaderComm), readers_before + 1);
+  EXPECT_EQ(threads_named(kReaderThread), readers_before + 1);
   const auto t0 = SteadyClock::now();
   copy.reset();  // the last copy: its end stops and joins the threads
   EXPECT_LT(SteadyClock::now() - t0, 1s);
-  EXPECT_EQ(count_named(kReaderComm), readers_before);
-  EXPECT_EQ(count_named(kKeepaliveComm), keepalives_before);
+  EXPECT_EQ(threads_named(kReaderThread), readers_before);
+  EXPECT_EQ(threads_named(kKeepaliveThread), keepalives_before);
   EXPECT_GE(box->interrupts(), 1);
 }
 
