@@ -2,6 +2,10 @@
 // and never sleeps longer than one 20 ms slice, so a stop request is seen
 // within about 20 ms. The refresh of the box's state and the restart
 // recovery run from keepalive_tick and keepalive_pass.
+//
+// Concurrency: only the link starts the thread (spawn_keepalive, once per
+// link) and joins it; the context's parts are shared components that lock
+// for themselves.
 #pragma once
 
 #include <chrono>

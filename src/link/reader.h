@@ -1,5 +1,9 @@
 // The reader thread "tavrin-reader": reads the transport, decodes frames and
 // routes them to their consumers.
+//
+// Concurrency: only the link starts the thread (spawn_reader, once per link)
+// and joins it. reader_loop and route_frame run on that thread alone; what
+// they hand frames to (pending map, restart watch, queues) locks for itself.
 #pragma once
 
 #include <chrono>
