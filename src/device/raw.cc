@@ -1,5 +1,5 @@
 // Device: raw reports and control transfers.
-#include "device/device.h"
+#include "device/raw.h"
 #include "link/timings.h"
 #include "protocol/raw_payload.h"
 

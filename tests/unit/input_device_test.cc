@@ -15,6 +15,9 @@
 
 #include "capi/convert_transfer.h"
 #include "capi/device_handle.h"
+#include "device/inject.h"
+#include "device/locks.h"
+#include "device/raw.h"
 #include "protocol/lock_payload.h"
 #include "sim/box.h"
 #include "sim/frame.h"
