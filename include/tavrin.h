@@ -65,42 +65,78 @@ extern "C" {
 
 /* ---- Status codes ------------------------------------------------------ */
 
-/* Returned by every function that can fail. 11 is never used. */
+/* Returned by every function that can fail. 11 is never used.
+ * tavrin_status_name gives each constant's name as text. */
 typedef enum TavrinStatus {
+  /** Success; the calling thread's last error is empty. */
   TAVRIN_OK = 0,
-  TAVRIN_ERR_IO = 1,                        /* transport input/output error */
-  TAVRIN_ERR_NOT_FOUND = 2,                 /* no box found */
-  TAVRIN_ERR_NO_VALID_REPLY = 3,            /* unanswered handshake or malformed reply */
-  TAVRIN_ERR_PROTOCOL_VERSION = 4,          /* the box speaks another protocol */
-  TAVRIN_ERR_TIMEOUT = 5,                   /* a query got no reply in time */
-  TAVRIN_ERR_DISCONNECTED = 6,              /* the session closed a stream or queue */
-  TAVRIN_ERR_PAYLOAD_TOO_LONG = 7,          /* a frame payload over 512 bytes */
-  TAVRIN_ERR_UPDATE_FAILED = 8,             /* a firmware-update step failed */
-  TAVRIN_ERR_INVALID_ARGUMENT = 9,          /* null pointer or out-of-range value */
-  TAVRIN_ERR_INTERNAL = 10,                 /* an internal fault, caught */
+  /** Input/output error of the serial transport (also while reconnecting). */
+  TAVRIN_ERR_IO = 1,
+  /** No box port found, or no box matches the id asked for. */
+  TAVRIN_ERR_NOT_FOUND = 2,
+  /** The version query went unanswered, or a reply was malformed or of another kind. */
+  TAVRIN_ERR_NO_VALID_REPLY = 3,
+  /** The box speaks another protocol version; see tavrin_last_error_proto_ver. */
+  TAVRIN_ERR_PROTOCOL_VERSION = 4,
+  /** A query or transfer got no reply in time. */
+  TAVRIN_ERR_TIMEOUT = 5,
+  /** A stream or update queue was closed by the session. */
+  TAVRIN_ERR_DISCONNECTED = 6,
+  /** A frame payload over 512 bytes was asked for. */
+  TAVRIN_ERR_PAYLOAD_TOO_LONG = 7,
+  /** A firmware-update step failed; the message names the step and reason. */
+  TAVRIN_ERR_UPDATE_FAILED = 8,
+  /** A null pointer or an out-of-range value was passed. */
+  TAVRIN_ERR_INVALID_ARGUMENT = 9,
+  /** An internal fault was caught before it reached the caller. */
+  TAVRIN_ERR_INTERNAL = 10,
+  /** A catch subscription needs more catch-table entries than the box holds. */
   TAVRIN_ERR_CATCH_TABLE_FULL = 12,
+  /** A catch subscription was asked for with no filter. */
   TAVRIN_ERR_EMPTY_SUBSCRIPTION = 13,
+  /** A capture was asked for on a class that arrives decoded, with no packet. */
   TAVRIN_ERR_CAPTURE_ON_DECODED = 14,
+  /** A traffic class was asked for as decoded input edges. */
   TAVRIN_ERR_TRAFFIC_NOT_INPUT = 15,
+  /** The everything filter was used for an input subscription. */
   TAVRIN_ERR_EVERYTHING_AS_INPUT = 16,
+  /** An input subscription does not cover both edges of its input. */
   TAVRIN_ERR_INPUT_EDGES = 17,
+  /** An exact subscription names id 0xFFFF, the wire's whole-class sentinel. */
   TAVRIN_ERR_BLANKET_SENTINEL = 18,
+  /** With or Against was used where the bearing is not known yet. */
   TAVRIN_ERR_DIRECTION_BEFORE_BEARING = 19,
+  /** A lock scale outside -255 to 255. */
   TAVRIN_ERR_LOCK_SCALE_RANGE = 20,
+  /** A negative (reversing) lock scale on a one-bit usage class. */
   TAVRIN_ERR_LOCK_SCALE_REVERSE = 21,
+  /** The command needs the imperfect-clone opt-in, which the box reports off. */
   TAVRIN_ERR_IMPERFECT_CLONE_OFF = 22,
+  /** A rewrite rule's match and mask differ in length. */
   TAVRIN_ERR_REWRITE_MASK_LENGTH = 23,
+  /** A rewrite action that the rule's class does not allow. */
   TAVRIN_ERR_REWRITE_ACTION_CLASS = 24,
+  /** A rewrite payload reaches past the packet head the box holds. */
   TAVRIN_ERR_REWRITE_HEAD_OVERFLOW = 25,
+  /** Every rewrite rule slot of the box is in use. */
   TAVRIN_ERR_REWRITE_RULES_FULL = 26,
+  /** A transform's source and destination do not fit its operation. */
   TAVRIN_ERR_TRANSFORM_TARGET = 27,
+  /** The session already holds as many transforms as the box takes. */
   TAVRIN_ERR_TRANSFORMS_FULL = 28,
+  /** A raw report needs one endpoint flow, IN or OUT. */
   TAVRIN_ERR_RAW_DIRECTION = 29,
+  /** A clip frame holds more items of one kind than a frame may. */
   TAVRIN_ERR_CLIP_FRAME_LIMIT = 30,
+  /** A clip frame encodes to more than one append carries. */
   TAVRIN_ERR_CLIP_FRAME_TOO_LARGE = 31,
+  /** A clip control transfer's data does not match its setup packet. */
   TAVRIN_ERR_CLIP_TRANSFER_LENGTH = 32,
+  /** A clip packet trigger is malformed; the message says how. */
   TAVRIN_ERR_CLIP_PACKET_TRIGGER = 33,
+  /** A rewrite match longer than the bytes the box compares. */
   TAVRIN_ERR_REWRITE_MATCH_TOO_LONG = 34,
+  /** A rewrite payload does not fit in what is left of the box's payload pool. */
   TAVRIN_ERR_REWRITE_POOL_FULL = 35
 } TavrinStatus;
 
@@ -124,6 +160,10 @@ TAVRIN_API size_t tavrin_last_error_message(char *buf, size_t buf_len);
 /* The box's protocol version when the calling thread's last failure was
  * TAVRIN_ERR_PROTOCOL_VERSION, else 0. */
 TAVRIN_API uint8_t tavrin_last_error_proto_ver(void);
+/* The name of a status constant as static text ("TAVRIN_OK",
+ * "TAVRIN_ERR_TIMEOUT", ...); "TAVRIN_ERR_UNKNOWN" for any other value.
+ * Never NULL; never free it. Touches no last error. */
+TAVRIN_API const char *tavrin_status_name(TavrinStatus status);
 
 /* ---- Port scan ---------------------------------------------------------- */
 
