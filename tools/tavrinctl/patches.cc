@@ -123,9 +123,8 @@ int run_patch(const Target& target, Args args) {
 
 void add_patch_commands(std::vector<Command>& out) {
   out.push_back({"patches", "patches [--json]", "the patches staged on the box", run_patches});
-  out.push_back({"patch", "patch stage SECTION ... | apply | clear",
-                 "stage a descriptor or report patch (--param1 --param2 --param16 --data), "
-                 "apply or clear the staged set",
+  out.push_back({"patch", "patch stage|apply|clear",
+                 "stage SECTION with --param1 --param2 --param16 --data; apply or clear them all",
                  run_patch});
 }
 

@@ -238,9 +238,9 @@ int run_rewrite(const Target& target, Args args) {
 
 void add_rewrite_commands(std::vector<Command>& out) {
   out.push_back({"rewrites", "rewrites [--json]", "the box's rewrite rules", run_rewrites});
-  out.push_back({"rewrite", "rewrite add|remove CLASS ... | clear",
-                 "set or remove a packet rewrite rule (--id --dir --offset --match --mask "
-                 "--payload)",
+  out.push_back({"rewrite", "rewrite add|remove|clear",
+                 "add CLASS ACTION / remove CLASS, with --id --dir --offset --match --mask "
+                 "--payload",
                  run_rewrite});
 }
 

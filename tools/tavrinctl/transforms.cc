@@ -86,8 +86,9 @@ int run_transform(const Target& target, Args args) {
 void add_transform_commands(std::vector<Command>& out) {
   out.push_back({"transforms", "transforms [--json]", "the box's transform table",
                  run_transforms});
-  out.push_back({"transform", "transform add|remove swap|remap SRC DST | clear",
-                 "swap two axes, or remap an axis or a button", run_transform});
+  out.push_back({"transform", "transform add|remove|clear",
+                 "add|remove swap|remap SRC DST: swap two axes, remap an axis or a button",
+                 run_transform});
 }
 
 }  // namespace tavrinctl
