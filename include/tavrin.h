@@ -566,6 +566,193 @@ TAVRIN_API int16_t tavrin_locks_scale_of(const TavrinLocks *locks, TavrinLockTar
 TAVRIN_API bool tavrin_locks_is_locked(const TavrinLocks *locks, TavrinLockTarget target,
                                        uint8_t direction);
 
+/* ---- Transforms ------------------------------------------------------ */
+
+/* Transform ops (TavrinTransform.op). */
+enum {
+  TAVRIN_TRANSFORM_REMAP = 0,
+  TAVRIN_TRANSFORM_SWAP = 1
+};
+
+/* One transform (14 bytes, passed by pointer): the box routes source onto
+ * dest. Allowed: two different axes (swap or remap), or a button remapped
+ * onto another button, a key or a media control; anything else fails with
+ * TAVRIN_ERR_TRANSFORM_TARGET. */
+typedef struct TavrinTransform {
+  uint8_t op;       /* TAVRIN_TRANSFORM_* */
+  uint8_t reserved; /* written 0, ignored on input */
+  TavrinLockTarget source;
+  TavrinLockTarget dest;
+} TavrinTransform;
+
+/* The box's transform table as read back (452 bytes). An axis is written
+ * as target 0 to 3 with a zero usage, a usage as target 4. */
+typedef struct TavrinTransforms {
+  uint8_t flag;     /* the box's flag bit, passed through */
+  uint8_t reserved; /* written 0 */
+  uint16_t count;   /* at most 32 */
+  TavrinTransform entries[32]; /* the first 32 in reply order; zero past count */
+} TavrinTransforms;
+
+/* Transforms are remembered and sent again after a reconnect or a box
+ * restart; a failed call leaves the remembered set as it was. At most 32
+ * are held per device, counted on the host (TAVRIN_ERR_TRANSFORMS_FULL);
+ * adding a held (source, dest) pair again replaces it. */
+TAVRIN_API TavrinStatus tavrin_device_transform(TavrinDevice *device,
+                                                const TavrinTransform *transform);
+/* Removes the (source, dest) pair; the op is not compared. A pair that is
+ * not held is still sent to the box. */
+TAVRIN_API TavrinStatus tavrin_device_untransform(TavrinDevice *device,
+                                                  const TavrinTransform *transform);
+/* Remaps src onto dst. The targets are checked before the handle. */
+TAVRIN_API TavrinStatus tavrin_device_transform_remap(TavrinDevice *device, TavrinLockTarget src,
+                                                      TavrinLockTarget dst);
+/* Swaps axes a and b (TAVRIN_AXIS_*), checked before the handle. */
+TAVRIN_API TavrinStatus tavrin_device_transform_swap(TavrinDevice *device, uint8_t a, uint8_t b);
+/* Removes every transform. */
+TAVRIN_API TavrinStatus tavrin_device_clear_transforms(TavrinDevice *device);
+/* The box's own table; it may lack an entry the box refused (for naming a
+ * field the clone does not have). */
+TAVRIN_API TavrinStatus tavrin_device_query_transforms(TavrinDevice *device,
+                                                       TavrinTransforms *out);
+
+/* ---- Rewrite rules --------------------------------------------------- */
+
+/* Traffic classes a rule applies to (TavrinRewriteRule.rewrite_class). */
+enum {
+  TAVRIN_REWRITE_HID_IN = 4,
+  TAVRIN_REWRITE_HID_OUT = 5,
+  TAVRIN_REWRITE_VENDOR_INTERRUPT = 6,
+  TAVRIN_REWRITE_VENDOR_BULK = 7,
+  TAVRIN_REWRITE_CONTROL = 8,
+  TAVRIN_REWRITE_EMIT = 9,
+  TAVRIN_REWRITE_ANY = 255
+};
+
+/* What a rule does to a matching packet. DROP goes on every class but
+ * CONTROL and ANY; ANSWER to REPLY_REPLACE only on CONTROL. */
+enum {
+  TAVRIN_REWRITE_PASS = 0,
+  TAVRIN_REWRITE_DROP = 1,
+  TAVRIN_REWRITE_PATCH = 2,
+  TAVRIN_REWRITE_REPLACE = 3,
+  TAVRIN_REWRITE_ANSWER = 4,
+  TAVRIN_REWRITE_STALL = 5,
+  TAVRIN_REWRITE_NAK = 6,
+  TAVRIN_REWRITE_REPLY_PATCH = 7,
+  TAVRIN_REWRITE_REPLY_REPLACE = 8
+};
+
+/* One rewrite rule (558 bytes). Its identity is (class, id, direction,
+ * match, mask); setting a held identity replaces that rule. Only the first
+ * 16 match and mask bytes and 512 payload bytes are stored here: a longer
+ * declared match or mask is padded with zeros, a longer payload cut. */
+typedef struct TavrinRewriteRule {
+  uint8_t rewrite_class; /* TAVRIN_REWRITE_HID_IN ... _ANY */
+  uint8_t reserved;      /* written 0, ignored on input */
+  uint16_t id;           /* passed to the box unchanged */
+  uint8_t direction;     /* BOTH, IN (POSITIVE) or OUT (NEGATIVE) */
+  uint8_t action;        /* TAVRIN_REWRITE_PASS ... _REPLY_REPLACE */
+  uint16_t offset;       /* where a patch starts */
+  uint16_t match_len;    /* must equal mask_len; at most 16 */
+  uint16_t mask_len;
+  uint16_t payload_len;
+  uint8_t match[16];
+  uint8_t mask[16];
+  uint8_t payload[512];
+} TavrinRewriteRule;
+
+/* One rule of the box's table summary (14 bytes, packed: value32 sits at
+ * offset 8 of the entry, unaligned within the table). */
+typedef struct TAVRIN_PACKED TavrinRewriteEntry {
+  uint8_t rewrite_class;
+  uint8_t reserved0;
+  uint16_t id;
+  uint8_t direction;
+  uint8_t action;
+  uint8_t value8;   /* the box's per-rule values, passed through */
+  uint8_t reserved1;
+  uint32_t value32;
+  uint16_t value16;
+} TavrinRewriteEntry;
+
+/* The box's rule table as read back (452 bytes). */
+typedef struct TavrinRewriteTable {
+  uint8_t flag;       /* the box's table flag, passed through */
+  uint8_t table_byte; /* the box's table byte, passed through */
+  uint16_t count;     /* at most 32 */
+  TavrinRewriteEntry entries[32]; /* the first 32 in reply order; zero past count */
+} TavrinRewriteTable;
+
+/* Rules need the box's imperfect-clone opt-in (TAVRIN_ERR_IMPERFECT_CLONE_OFF
+ * otherwise, with nothing sent). The box holds 32 rules
+ * (TAVRIN_ERR_REWRITE_RULES_FULL) and 2048 payload bytes across them
+ * (TAVRIN_ERR_REWRITE_POOL_FULL); a replaced rule's own payload does not
+ * count against it. Rules are remembered and sent again after a reconnect
+ * or a box restart; a failed call leaves the remembered rules as they were.
+ * A declared match of 17 bytes or more fails at once with
+ * TAVRIN_ERR_REWRITE_MATCH_TOO_LONG. */
+TAVRIN_API TavrinStatus tavrin_device_set_rewrite(TavrinDevice *device,
+                                                  const TavrinRewriteRule *rule);
+/* Removes the rule with this identity; needs no opt-in. A rule that is not
+ * held is still sent to the box. */
+TAVRIN_API TavrinStatus tavrin_device_remove_rewrite(TavrinDevice *device,
+                                                     const TavrinRewriteRule *rule);
+/* Removes every rule. */
+TAVRIN_API TavrinStatus tavrin_device_clear_rewrite(TavrinDevice *device);
+/* The box's rule table, summarised. */
+TAVRIN_API TavrinStatus tavrin_device_query_rewrite(TavrinDevice *device,
+                                                    TavrinRewriteTable *out);
+/* Rule `index` of the box's table, whole. */
+TAVRIN_API TavrinStatus tavrin_device_query_rewrite_entry(TavrinDevice *device, uint8_t index,
+                                                          TavrinRewriteRule *out);
+
+/* ---- Patches --------------------------------------------------------- */
+
+/* One descriptor or report patch (520 bytes). Sections 0 to 4; the header
+ * values mean something to the box only. At most 507 data bytes fit one
+ * frame (TAVRIN_ERR_PAYLOAD_TOO_LONG beyond); data_len above 512 is taken
+ * as 512. */
+typedef struct TavrinPatch {
+  uint8_t section;
+  uint8_t param1;
+  uint8_t param2;
+  uint8_t reserved; /* ignored on input; left alone by the entry query */
+  uint16_t param16;
+  uint16_t data_len;
+  uint8_t data[512];
+} TavrinPatch;
+
+/* One staged patch as the box reports it (8 bytes). */
+typedef struct TavrinPatchEntry {
+  uint8_t section;
+  uint8_t param1;
+  uint8_t param2;
+  uint8_t reserved;
+  uint16_t param16;
+  uint16_t value; /* the box's per-patch value, passed through */
+} TavrinPatchEntry;
+
+/* The staged set as read back (134 bytes). */
+typedef struct TavrinPatchSet {
+  bool flags[4];   /* the box's four flags, bit 0 first */
+  uint16_t count;  /* at most 16 */
+  TavrinPatchEntry entries[16]; /* the first 16 in reply order; zero past count */
+} TavrinPatchSet;
+
+/* Patches are staged on the box, then applied or cleared together. They
+ * are not remembered: after a reconnect or a box restart stage them again.
+ * Applying needs the imperfect-clone opt-in; applying and clearing make the
+ * session watch the box closely for 5 s, in case it restarts. */
+TAVRIN_API TavrinStatus tavrin_device_set_patch(TavrinDevice *device, const TavrinPatch *patch);
+TAVRIN_API TavrinStatus tavrin_device_apply_patch(TavrinDevice *device);
+TAVRIN_API TavrinStatus tavrin_device_clear_patch(TavrinDevice *device);
+/* The staged set, summarised. */
+TAVRIN_API TavrinStatus tavrin_device_query_patches(TavrinDevice *device, TavrinPatchSet *out);
+/* Staged patch `index`, with its data. */
+TAVRIN_API TavrinStatus tavrin_device_query_patch_entry(TavrinDevice *device, uint8_t index,
+                                                        TavrinPatch *out);
+
 /* A USB setup packet (8 bytes, passed by value). */
 typedef struct TavrinSetupPacket {
   uint8_t request_type; /* bit 7 set: device-to-host (IN) */
