@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "device/queries.h"
 #include "protocol/query_ids.h"
 #include "protocol/transform_payload.h"
 
