@@ -26,7 +26,8 @@ inline std::uint64_t voluntary_switches(const std::string& tid) {
   return 0;
 }
 
-// Voluntary switches summed over the threads whose name is one of `names`.
+// Voluntary switches summed over the threads whose name is one of `names`
+// (compared as Linux keeps them: at most 15 characters).
 inline std::uint64_t wakeups_of(std::initializer_list<const char*> names) {
   std::uint64_t sum = 0;
   DIR* dir = opendir("/proc/self/task");
@@ -37,7 +38,7 @@ inline std::uint64_t wakeups_of(std::initializer_list<const char*> names) {
     std::string name;
     std::getline(comm, name);
     for (const char* n : names) {
-      if (name == n) sum += voluntary_switches(e->d_name);
+      if (name == std::string(n).substr(0, 15)) sum += voluntary_switches(e->d_name);
     }
   }
   closedir(dir);
