@@ -54,7 +54,7 @@ Result<Transforms> query_transforms(const Device& device) {
 }
 
 Status transform_send_locked(const Device& device, const Transform& t, bool add,
-                             const std::unique_lock<std::mutex>& reassert) {
+                             const ReassertGuard& reassert) {
   assert(reassert.owns_lock());
   (void)reassert;
   const Link& link = device.link();

@@ -1,7 +1,10 @@
-// The keepalive thread "tavrin-keepalive". It ticks at the link's cadence
-// and never sleeps longer than one 20 ms slice, so a stop request is seen
-// within about 20 ms. The refresh of the box's state and the restart
-// recovery run from keepalive_tick and keepalive_pass.
+// The keepalive thread "tavrin-keepalive". While the desired state holds
+// something it ticks at the link's cadence; with nothing held it sleeps
+// until something changes. It sleeps on a Wakeup until its next deadline,
+// and is woken at once by the stop, by a hello that flags a restart, by the
+// opening of the fast-poll window and by the release of the reassert guard
+// (after which the desired state may hold something new). While the
+// fast-poll window is open it looks every 20 ms.
 //
 // Concurrency: only the link starts the thread (spawn_keepalive, once per
 // link) and joins it; the context's parts are shared components that lock
@@ -10,14 +13,17 @@
 
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "link/correlation.h"
+#include "state/desired_state.h"
 #include "link/restart_watch.h"
 #include "link/write.h"
 #include "util/deadline.h"
+#include "util/guarded.h"
+#include "util/mutex.h"
 #include "util/stop_flag.h"
+#include "util/wakeup.h"
 
 namespace tavrin {
 
@@ -28,8 +34,11 @@ struct KeepaliveCtx {
   WriteCtx writer;
   std::shared_ptr<PendingMap> pending;
   std::shared_ptr<RestartWatch> watch;
-  std::shared_ptr<std::mutex> reassert;
-  std::shared_ptr<StopFlag> stop;
+  std::shared_ptr<Mutex> reassert;
+  std::shared_ptr<Guarded<DesiredState>> desired;
+  std::shared_ptr<StopSignal> stop;
+  // Poked by the stop, the watch and the reassert guard's release.
+  std::shared_ptr<Wakeup> wakeup;
   std::chrono::milliseconds cadence{500};
 };
 

@@ -2,33 +2,49 @@
 
 #include <utility>
 
+#include "link/frame_dispatch.h"
 #include "link/keepalive.h"
 #include "link/link_inner.h"
 #include "link/reader.h"
+#include "link/reply_routes.h"
 
 namespace tavrin {
+
+namespace {
+
+// Each feature registers the consumer of its frame types.
+std::shared_ptr<const FrameDispatch> build_dispatch(const LinkInner& inner) {
+  auto dispatch = std::make_shared<FrameDispatch>();
+  install_reply_routes(*dispatch, inner.pending, inner.watch, inner.slot);
+  logs::install(*dispatch, inner.logs);
+  UpdateInbox::install(*dispatch, inner.updates, inner.watch);
+  CaughtFrames::install(*dispatch, inner.caught);
+  return dispatch;
+}
+
+}  // namespace
 
 LinkInner::LinkInner(TransportPtr transport)
     : slot(std::make_shared<TransportSlot>(std::move(transport))) {}
 
 LinkInner::~LinkInner() {
-  stop->store(true, std::memory_order_release);
+  stop->request_stop();
+  keepalive_wakeup->poke();
   if (const TransportPtr t = slot->current()) t->interrupt_read();
   if (reader.joinable()) reader.join();
   if (keepalive.joinable()) keepalive.join();
   logs->close();
-  incoming->close();
+  updates->close();
 }
 
 Link Link::from_transport(TransportPtr transport) {
   auto inner = std::make_shared<LinkInner>(std::move(transport));
-  inner->reader = spawn_reader(ReaderCtx{inner->slot, inner->counters, inner->pending,
-                                         inner->watch, inner->logs, inner->incoming,
-                                         inner->stop, {}, {}});
+  inner->reader = spawn_reader(ReaderCtx{inner->slot, inner->counters, build_dispatch(*inner),
+                                         inner->stop, {}});
   // Should this throw, `inner` goes and its destructor joins the reader.
   inner->keepalive = spawn_keepalive(KeepaliveCtx{inner->writer(), inner->pending, inner->watch,
-                                                  inner->reassert, inner->stop,
-                                                  kKeepaliveCadence});
+                                                  inner->reassert, inner->desired, inner->stop,
+                                                  inner->keepalive_wakeup, kKeepaliveCadence});
   return Link(std::move(inner));
 }
 
@@ -55,11 +71,23 @@ Result<Bytes> Link::await_reply(Registration& reg, std::chrono::milliseconds tim
   return Error::timeout();
 }
 
+// The write shares the query's deadline: a box that stops reading makes the
+// query fail by its timeout, not later.
 Result<Bytes> Link::query_payload(std::span<const std::uint8_t> payload,
                                   std::chrono::milliseconds timeout) const {
-  auto reg = register_query_with(payload[0], payload);
-  if (!reg) return std::move(reg).error();
-  return await_reply(*reg, timeout);
+  const Instant deadline = deadline_after(timeout);
+  auto& pending = *inner_->pending;
+  Registration reg = pending.register_entry(*inner_->seq, FrameType::Reply, payload[0]);
+  const Status written =
+      inner_->writer().write_with_seq(reg.seq, FrameType::Query, payload, deadline);
+  if (!written) {
+    pending.cancel(reg.seq, reg.id);
+    return written.error();
+  }
+  auto reply = reg.reply.recv_until(deadline);
+  if (reply) return std::move(*reply);
+  pending.cancel(reg.seq, reg.id);
+  return Error::timeout();
 }
 
 Result<Bytes> Link::query_timeout(std::uint8_t query_id, std::chrono::milliseconds timeout) const {
@@ -81,16 +109,21 @@ Result<TransferResult> Link::transfer(std::uint8_t selector,
                                       const std::array<std::uint8_t, 8>& setup,
                                       std::span<const std::uint8_t> data,
                                       std::chrono::milliseconds timeout) const {
+  const Instant deadline = deadline_after(timeout);
   auto& pending = *inner_->pending;
   Registration reg = pending.register_entry(*inner_->seq, FrameType::TransferReply, selector);
   const Bytes payload = transfer_payload(selector, setup, data);
-  const Status written = inner_->writer().write_with_seq(reg.seq, FrameType::Transfer, payload);
+  const Status written =
+      inner_->writer().write_with_seq(reg.seq, FrameType::Transfer, payload, deadline);
   if (!written) {
     pending.cancel(reg.seq, reg.id);
     return written.error();
   }
-  auto reply = await_reply(reg, timeout);
-  if (!reply) return std::move(reply).error();
+  auto reply = reg.reply.recv_until(deadline);
+  if (!reply) {
+    pending.cancel(reg.seq, reg.id);
+    return Error::timeout();
+  }
   return transfer_result_from_reply(*reply);
 }
 
@@ -100,11 +133,9 @@ Counters& Link::counter_cells() const { return *inner_->counters; }
 
 std::shared_ptr<LogQueue> Link::log_queue() const { return inner_->logs; }
 
-Channel<Bytes>& Link::incoming() const { return *inner_->incoming; }
+UpdateInbox& Link::updates() const { return *inner_->updates; }
 
-void Link::hold_update(Bytes payload) const { inner_->stored->hold(std::move(payload)); }
-
-StoredFrames& Link::stored_frames() const { return *inner_->stored; }
+CaughtFrames& Link::caught_frames() const { return *inner_->caught; }
 
 RestartWatch& Link::restart_watch() const { return *inner_->watch; }
 
@@ -113,17 +144,17 @@ Locked<DesiredState> Link::desired() const { return inner_->desired->lock(); }
 std::shared_ptr<Guarded<DesiredState>> Link::desired_cell() const { return inner_->desired; }
 
 void Link::set_identity(BoxIdentity identity) const {
-  std::lock_guard lock(inner_->identity_lock);
+  MutexLock lock(inner_->identity_lock);
   inner_->identity = std::move(identity);
 }
 
 std::optional<BoxIdentity> Link::identity() const {
-  std::lock_guard lock(inner_->identity_lock);
+  MutexLock lock(inner_->identity_lock);
   return inner_->identity;
 }
 
-std::unique_lock<std::mutex> Link::reassert_guard() const {
-  return std::unique_lock<std::mutex>(*inner_->reassert);
+ReassertGuard Link::reassert_guard() const {
+  return ReassertGuard(*inner_->reassert, inner_->keepalive_wakeup);
 }
 
 TransportSlot& Link::transport_slot() const { return *inner_->slot; }
@@ -132,7 +163,7 @@ WriteCtx Link::writer() const { return inner_->writer(); }
 
 std::shared_ptr<PendingMap> Link::pending_map() const { return inner_->pending; }
 
-std::shared_ptr<std::mutex> Link::reconnect_lock() const { return inner_->reconnect_lock; }
+std::shared_ptr<Mutex> Link::reconnect_lock() const { return inner_->reconnect_lock; }
 
 std::size_t Link::pending_count() const { return inner_->pending->size(); }
 

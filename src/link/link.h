@@ -6,9 +6,15 @@
 // shared sequence byte, pairs replies with the queries waiting for them and
 // runs the reader thread that routes everything the box sends.
 //
+// What the reader receives goes to each feature's own consumer: replies to
+// the pending map, hellos to the restart watch, log lines to the log queue,
+// update answers to the update inbox, caught events to the caught-frames
+// slot (see FrameDispatch).
+//
 // Concurrency: every member may be called from any number of threads at
 // once. No lock of the link is held across a write or a wait except the
-// write lock, which covers exactly one transport write.
+// write lock, which covers exactly one transport write and is bounded by
+// the writer's deadline. Lock order: link/lock_order.h.
 #pragma once
 
 #include <array>
@@ -16,26 +22,28 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 
 #include "link/box_identity.h"
+#include "link/caught_frames.h"
 #include "link/correlation.h"
 #include "link/counters.h"
 #include "link/logs.h"
+#include "link/reassert_guard.h"
 #include "link/restart_watch.h"
 #include "link/stored_frames.h"
 #include "link/timings.h"
 #include "link/transfer.h"
 #include "link/transport_slot.h"
+#include "link/update_inbox.h"
 #include "link/write.h"
 #include "protocol/frame_type.h"
 #include "state/desired_state.h"
 #include "transport/transport.h"
 #include "util/bytes.h"
-#include "util/channel.h"
 #include "util/guarded.h"
+#include "util/mutex.h"
 #include "util/result.h"
 
 namespace tavrin {
@@ -89,11 +97,13 @@ class Link {
   // once the link is gone its receivers drain it and then see it closed.
   std::shared_ptr<LogQueue> log_queue() const;
 
-  // Firmware-update answers as the reader received them.
-  Channel<Bytes>& incoming() const;
-  // Keeps an update answer for a later step (at most 64, oldest dropped).
-  void hold_update(Bytes payload) const;
-  StoredFrames& stored_frames() const;
+  // Firmware-update answers: kept only while an update holds the inbox
+  // armed (updates().arm()), at most 64, the rest dropped and counted; and
+  // the answers set aside for a later step (updates().stored()).
+  UpdateInbox& updates() const;
+
+  // Where the catch registry plugs in its consumer of caught frames.
+  CaughtFrames& caught_frames() const;
 
   RestartWatch& restart_watch() const;
 
@@ -108,13 +118,15 @@ class Link {
 
   // Takes the reassert guard and returns it held: it serialises everything
   // that changes what the box holds. The core never takes it itself.
-  std::unique_lock<std::mutex> reassert_guard() const;
+  // Change the desired state only while holding it: its release wakes the
+  // keepalive thread, which sleeps while nothing is held.
+  ReassertGuard reassert_guard() const;
 
   // Pieces for the reconnect and the keepalive thread.
   TransportSlot& transport_slot() const;
   WriteCtx writer() const;
   std::shared_ptr<PendingMap> pending_map() const;
-  std::shared_ptr<std::mutex> reconnect_lock() const;
+  std::shared_ptr<Mutex> reconnect_lock() const;
 
   // Queries and transfers waiting for their replies now.
   std::size_t pending_count() const;

@@ -1,37 +1,40 @@
 // LinkInner: the state one Link shares among its copies. Each component is
 // shared on its own so the reader and keepalive threads hold just what they
 // use and never the LinkInner itself; the LinkInner goes with the last
-// Link, and its destructor shuts the threads down.
+// Link, and its destructor shuts the threads down. The order in which its
+// locks may be held is in link/lock_order.h.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 
 #include "link/box_identity.h"
+#include "link/caught_frames.h"
 #include "link/correlation.h"
 #include "link/counters.h"
+#include "link/lock_order.h"
 #include "link/logs.h"
 #include "link/restart_watch.h"
-#include "link/stored_frames.h"
 #include "link/transport_slot.h"
+#include "link/update_inbox.h"
 #include "link/write.h"
 #include "state/desired_state.h"
-#include "util/bytes.h"
-#include "util/channel.h"
 #include "util/guarded.h"
+#include "util/mutex.h"
 #include "util/stop_flag.h"
+#include "util/wakeup.h"
 
 namespace tavrin {
 
 struct LinkInner {
   explicit LinkInner(TransportPtr transport);
-  // Sets the stop flag, wakes the reader out of its read, joins the reader
-  // and then the keepalive thread, and closes the log queue and the
-  // incoming-data channel so their receivers see the link gone.
+  // Sets the stop flag, wakes the reader out of its read and the keepalive
+  // thread out of its sleep, joins the reader and then the keepalive
+  // thread, and closes the log queue and the update inbox so their
+  // receivers see the link gone.
   ~LinkInner();
 
   LinkInner(const LinkInner&) = delete;
@@ -39,23 +42,30 @@ struct LinkInner {
 
   WriteCtx writer() const { return {slot, write_lock, counters, seq}; }
 
+  // Framing, sequence numbers and correlation.
   std::shared_ptr<TransportSlot> slot;
-  std::shared_ptr<std::mutex> write_lock = std::make_shared<std::mutex>();
+  std::shared_ptr<WriteLock> write_lock = std::make_shared<WriteLock>();
   std::shared_ptr<std::atomic<std::uint8_t>> seq = std::make_shared<std::atomic<std::uint8_t>>(0);
   std::shared_ptr<PendingMap> pending = std::make_shared<PendingMap>();
-  std::shared_ptr<LogQueue> logs = std::make_shared<LogQueue>(kLogQueueCapacity);
-  std::shared_ptr<Channel<Bytes>> incoming = std::make_shared<Channel<Bytes>>();
-  std::shared_ptr<StoredFrames> stored = std::make_shared<StoredFrames>();
-  std::shared_ptr<std::mutex> reconnect_lock = std::make_shared<std::mutex>();
-  std::shared_ptr<std::mutex> reassert = std::make_shared<std::mutex>();
-  std::shared_ptr<RestartWatch> watch = std::make_shared<RestartWatch>();
   std::shared_ptr<Counters> counters = std::make_shared<Counters>();
+
+  // The consumers the reader feeds, each its feature's own.
+  std::shared_ptr<LogQueue> logs = std::make_shared<LogQueue>(kLogQueueCapacity);
+  std::shared_ptr<UpdateInbox> updates = std::make_shared<UpdateInbox>();
+  std::shared_ptr<CaughtFrames> caught = std::make_shared<CaughtFrames>();
+
+  // Host policy and its serialisation.
+  std::shared_ptr<Mutex> reconnect_lock = std::make_shared<Mutex>();
+  std::shared_ptr<Mutex> reassert = std::make_shared<Mutex>();
+  std::shared_ptr<Wakeup> keepalive_wakeup = std::make_shared<Wakeup>();
+  std::shared_ptr<RestartWatch> watch = std::make_shared<RestartWatch>(keepalive_wakeup);
   // What the box should hold, under the desired-state lock.
   std::shared_ptr<Guarded<DesiredState>> desired = std::make_shared<Guarded<DesiredState>>();
-  std::shared_ptr<StopFlag> stop = std::make_shared<StopFlag>(false);
 
-  mutable std::mutex identity_lock;
-  std::optional<BoxIdentity> identity;  // guarded by identity_lock
+  std::shared_ptr<StopSignal> stop = std::make_shared<StopSignal>();
+
+  mutable Mutex identity_lock;
+  std::optional<BoxIdentity> identity GUARDED_BY(identity_lock);
 
   std::thread reader;
   std::thread keepalive;

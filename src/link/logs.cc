@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "link/frame_dispatch.h"
 #include "util/utf8.h"
 
 namespace tavrin::logs {
@@ -18,5 +19,11 @@ LogLine line_from_payload(std::span<const std::uint8_t> payload) {
 }
 
 void push(LogQueue& queue, LogLine line) { (void)queue.push(std::move(line)); }
+
+void install(FrameDispatch& dispatch, std::shared_ptr<LogQueue> queue) {
+  dispatch.on(FrameType::Log, [queue = std::move(queue)](FrameType, std::uint8_t, Bytes&& payload) {
+    push(*queue, line_from_payload(payload));
+  });
+}
 
 }  // namespace tavrin::logs

@@ -4,12 +4,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "types/log.h"
 #include "util/bounded_queue.h"
 
 namespace tavrin {
+
+class FrameDispatch;
 
 using LogQueue = BoundedQueue<LogLine>;
 
@@ -25,6 +28,10 @@ LogLine line_from_payload(std::span<const std::uint8_t> payload);
 // Queues the line; when the queue is full the oldest line makes room.
 // Nothing counts dropped lines.
 void push(LogQueue& queue, LogLine line);
+
+// Registers the reader's handler for FrameType::Log: each frame becomes a
+// line pushed into `queue` (never blocking: a full queue drops its oldest).
+void install(FrameDispatch& dispatch, std::shared_ptr<LogQueue> queue);
 
 }  // namespace logs
 }  // namespace tavrin

@@ -1,9 +1,17 @@
 // The reader thread "tavrin-reader": reads the transport, decodes frames and
-// routes them to their consumers.
+// hands each to the handler registered for its type (FrameDispatch).
 //
-// Concurrency: only the link starts the thread (spawn_reader, once per link)
-// and joins it. reader_loop and route_frame run on that thread alone; what
-// they hand frames to (pending map, restart watch, queues) locks for itself.
+// While the port is quiet the thread sleeps in the transport's read without
+// a deadline: it is woken by data, by a failure of the port, or by an
+// interrupt of that read, which the slot's swap and the link's stop both
+// send. That wake-up is what makes the unbounded wait safe. While the slot
+// holds the disconnected placeholder, its read likewise sleeps until the
+// swap or the stop. After a failed read the thread pauses on the stop
+// signal (100 ms doubling to 2 s), not in slices.
+//
+// Concurrency: only the link starts the thread (spawn_reader, once per
+// link) and joins it. reader_loop and route_frame run on that thread alone;
+// the handlers they call lock for themselves.
 #pragma once
 
 #include <chrono>
@@ -12,14 +20,11 @@
 #include <memory>
 #include <thread>
 
-#include "link/correlation.h"
 #include "link/counters.h"
-#include "link/logs.h"
-#include "link/restart_watch.h"
+#include "link/frame_dispatch.h"
 #include "link/transport_slot.h"
 #include "protocol/frame_type.h"
 #include "util/bytes.h"
-#include "util/channel.h"
 #include "util/stop_flag.h"
 
 namespace tavrin {
@@ -31,17 +36,13 @@ inline constexpr char kReaderThreadName[] = "tavrin-reader";
 struct ReaderCtx {
   std::shared_ptr<TransportSlot> slot;
   std::shared_ptr<Counters> counters;
-  std::shared_ptr<PendingMap> pending;
-  std::shared_ptr<RestartWatch> watch;
-  std::shared_ptr<LogQueue> logs;
-  std::shared_ptr<Channel<Bytes>> incoming;
-  std::shared_ptr<StopFlag> stop;
+  // Filled before the thread starts and never changed afterwards.
+  std::shared_ptr<const FrameDispatch> dispatch;
+  std::shared_ptr<StopSignal> stop;
   // Runs after a failed read and returns once reading may go on (or the
   // stop flag is set). When empty the reader waits with backoff and tries
   // the same transport again.
-  std::function<void(const StopFlag&)> on_read_failure;
-  // Receives caught motion, usage and traffic frames; dropped when empty.
-  std::function<void(FrameType, const Bytes&)> on_caught_event;
+  std::function<void(const StopSignal&)> on_read_failure;
 };
 
 // Starts the reader thread. Throws std::system_error when it cannot.
@@ -50,17 +51,17 @@ std::thread spawn_reader(ReaderCtx ctx);
 // The thread's body; returns once the stop flag is set.
 void reader_loop(ReaderCtx& ctx);
 
-// Routes one decoded frame (counted as received first).
+// Counts one decoded frame as received and hands it to its handler.
 void route_frame(ReaderCtx& ctx, FrameType type, std::uint8_t seq, Bytes&& payload);
 
 // Waits before the same transport is read again after a failure: 100 ms,
-// doubling after each failure up to 2 s, in slices so the stop flag is seen
-// quickly. A good read starts the sequence again.
+// doubling after each failure up to 2 s, on the stop signal so a stop ends
+// the wait at once. A good read starts the sequence again.
 class ReadRetryBackoff {
  public:
   ReadRetryBackoff();
 
-  void wait(const StopFlag& stop);
+  void wait(const StopSignal& stop);
   void reset();
   std::chrono::milliseconds next_wait() const { return next_; }
 

@@ -9,7 +9,7 @@
 namespace tavrin {
 
 void RestartWatch::mark_seen() {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   s_.seen = true;
 }
 
@@ -22,28 +22,34 @@ void RestartWatch::note_hello(std::span<const std::uint8_t> payload, TransportSl
   }
   // The slot lock and the watch mutex are taken one after the other.
   const bool was_incompatible = slot.take_incompatible().has_value();
-  std::lock_guard lock(mu_);
-  if (was_incompatible) s_.seen = true;
-  if (s_.pending) {
-    ++s_.epoch;
-    s_.booted = true;
-  } else if (s_.seen) {
-    s_.seen = false;
-    s_.pending = true;
-    s_.booted_hint = true;
-    ++s_.epoch;
+  bool flagged = false;
+  {
+    MutexLock lock(mu_);
+    if (was_incompatible) s_.seen = true;
+    if (s_.pending) {
+      ++s_.epoch;
+      s_.booted = true;
+      flagged = true;
+    } else if (s_.seen) {
+      s_.seen = false;
+      s_.pending = true;
+      s_.booted_hint = true;
+      ++s_.epoch;
+      flagged = true;
+    }
+    // Otherwise: a hello before the box answered anything starts a session.
   }
-  // Otherwise: a hello before the box answered anything starts a session.
+  if (flagged) keepalive_->poke();
 }
 
 void RestartWatch::note_session(std::uint16_t session) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   s_.have_session = true;
   s_.session = session;
 }
 
 bool RestartWatch::check_session(std::uint16_t session) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   const bool changed = s_.have_session && s_.session != session;
   s_.have_session = true;
   s_.session = session;
@@ -52,29 +58,32 @@ bool RestartWatch::check_session(std::uint16_t session) {
 }
 
 bool RestartWatch::take_booted() {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   return std::exchange(s_.booted, false);
 }
 
 bool RestartWatch::finish(std::uint64_t epoch) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   if (s_.epoch != epoch) return false;
   s_.pending = false;
   return true;
 }
 
 void RestartWatch::open_fast_poll(Instant now) {
-  std::lock_guard lock(mu_);
-  s_.until = now + kFastPollWindow;
+  {
+    MutexLock lock(mu_);
+    s_.until = now + kFastPollWindow;
+  }
+  keepalive_->poke();
 }
 
 bool RestartWatch::fast_polling(Instant now) const {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   return s_.until && now < *s_.until;
 }
 
 bool RestartWatch::take_booted_hint() {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   if (!s_.booted_hint) return false;
   s_.booted_hint = false;
   s_.pending = true;
@@ -82,19 +91,22 @@ bool RestartWatch::take_booted_hint() {
 }
 
 void RestartWatch::flag_boot_during_reconnect() {
-  std::lock_guard lock(mu_);
-  s_.pending = true;
-  s_.booted_hint = true;
-  ++s_.epoch;
+  {
+    MutexLock lock(mu_);
+    s_.pending = true;
+    s_.booted_hint = true;
+    ++s_.epoch;
+  }
+  keepalive_->poke();
 }
 
 std::uint64_t RestartWatch::epoch() const {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   return s_.epoch;
 }
 
 RestartWatchState RestartWatch::state() const {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   return s_;
 }
 

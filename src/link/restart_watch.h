@@ -5,15 +5,19 @@
 // (recovery), the reconnect and caller threads (fast-poll window, session
 // record) all use one watch at once. The watch mutex is held only while
 // fields are read or written, never across a write, a wait or a sleep, and
-// never together with another lock of the link.
+// never together with another lock of the link. Whatever the keepalive
+// thread must act on (a flagged restart, an opened fast-poll window) pokes
+// its wakeup, so that thread can sleep until then.
 #pragma once
 
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <span>
 
 #include "util/deadline.h"
+#include "util/mutex.h"
+#include "util/wakeup.h"
 
 namespace tavrin {
 
@@ -41,6 +45,13 @@ class RestartWatch {
  public:
   // How long a fast-poll window stays open.
   static constexpr std::chrono::seconds kFastPollWindow{5};
+
+  // `keepalive` is poked whenever the keepalive thread has something new
+  // to look at.
+  explicit RestartWatch(std::shared_ptr<Wakeup> keepalive = std::make_shared<Wakeup>())
+      : keepalive_(std::move(keepalive)) {}
+
+  const std::shared_ptr<Wakeup>& keepalive_wakeup() const { return keepalive_; }
 
   // The reader saw a reply (not a hello).
   void mark_seen();
@@ -71,8 +82,9 @@ class RestartWatch {
   RestartWatchState state() const;
 
  private:
-  mutable std::mutex mu_;
-  RestartWatchState s_;  // guarded by mu_
+  mutable Mutex mu_;
+  RestartWatchState s_ GUARDED_BY(mu_);
+  const std::shared_ptr<Wakeup> keepalive_;
 };
 
 }  // namespace tavrin

@@ -8,10 +8,10 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <optional>
 
 #include "util/bytes.h"
+#include "util/mutex.h"
 
 namespace tavrin {
 
@@ -29,8 +29,8 @@ class StoredFrames {
   std::size_t size() const;
 
  private:
-  mutable std::mutex mu_;
-  std::deque<Bytes> frames_;  // guarded by mu_
+  mutable Mutex mu_;
+  std::deque<Bytes> frames_ GUARDED_BY(mu_);
 };
 
 }  // namespace tavrin

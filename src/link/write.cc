@@ -4,17 +4,24 @@
 
 namespace tavrin {
 
-Status write_frame(TransportSlot& slot, std::mutex& write_lock, Counters& counters,
-                   std::uint8_t seq, FrameType type, std::span<const std::uint8_t> payload) {
+namespace {
+
+Error write_lock_timed_out() {
+  return Error::io("write timed out: another write is stuck (the box is not reading)");
+}
+
+}  // namespace
+
+Status write_frame(TransportSlot& slot, WriteLock& write_lock, Counters& counters,
+                   std::uint8_t seq, FrameType type, std::span<const std::uint8_t> payload,
+                   Instant deadline) {
   if (const auto version = slot.incompatible()) return Error::protocol_version(*version);
   auto frame = encode(type, seq, payload);
   if (!frame) return std::move(frame).error();
   const TransportPtr transport = slot.current();
-  Status written;
-  {
-    std::lock_guard lock(write_lock);
-    written = transport->write_all(*frame);
-  }
+  if (!write_lock.try_lock_until(deadline)) return write_lock_timed_out();
+  const Status written = transport->write_all_until(*frame, deadline);
+  write_lock.unlock();
   if (!written) return written;  // the transport's Io error
   counters.frames_sent.fetch_add(1, std::memory_order_relaxed);
   return {};

@@ -10,4 +10,25 @@ Status Disconnected::write_all(std::span<const std::uint8_t>) {
 
 Result<std::size_t> Disconnected::read(std::span<std::uint8_t>) { return std::size_t{0}; }
 
+Result<std::size_t> Disconnected::read_until(std::span<std::uint8_t>, Instant deadline) {
+  MutexLock lock(mu_);
+  while (!interrupted_) {
+    if (deadline == kNoDeadline) {
+      cv_.wait(lock.native());
+    } else if (cv_.wait_until(lock.native(), deadline) == std::cv_status::timeout) {
+      break;
+    }
+  }
+  interrupted_ = false;
+  return std::size_t{0};
+}
+
+void Disconnected::interrupt_read() {
+  {
+    MutexLock lock(mu_);
+    interrupted_ = true;
+  }
+  cv_.notify_all();
+}
+
 }  // namespace tavrin

@@ -36,16 +36,26 @@ class FdGuard {
 };
 
 // O_NONBLOCK keeps open() from waiting for a carrier on ports without
-// CLOCAL; once CLOCAL is set the descriptor goes back to blocking.
+// CLOCAL, and stays: reads and writes wait in poll() against their
+// deadlines, never in the port itself. (The flag belongs to the open file,
+// so the duplicated write descriptor shares it.)
 int open_port(const std::string& path) {
   return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
 }
 
-int clear_nonblocking(int fd) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) return errno;
-  return 0;
+// poll()'s timeout for `deadline`: -1 without one, else the milliseconds
+// left, rounded up so a wait never ends just before its deadline.
+int poll_timeout(Instant deadline) {
+  if (deadline == kNoDeadline) return -1;
+  const auto left = deadline - SteadyClock::now();
+  if (left <= SteadyClock::duration::zero()) return 0;
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return ms > 1'000'000'000 ? 1'000'000'000 : static_cast<int>(ms);
 }
+
+Error write_timed_out() { return Error::io("write timed out: the box is not reading"); }
+
+Error transport_failed() { return Error::io_os(EIO); }
 
 // Sets up the line on a freshly opened port. Returns 0 or errno.
 int prepare_port(int fd) {
@@ -54,7 +64,6 @@ int prepare_port(int fd) {
   // Exclusive use only guards the opening itself: other processes (a
   // monitor, a second session reading the same box) may open it afterwards.
   if (int err = tty::set_exclusive(fd, false)) return err;
-  if (int err = clear_nonblocking(fd)) return err;
   // Bytes left over from an earlier session would only confuse the decoder;
   // a failure to discard them is harmless.
   (void)tty::discard_input(fd);
@@ -72,14 +81,17 @@ Result<std::shared_ptr<SerialTransport>> SerialTransport::open(std::string_view 
   if (writer.get() < 0) return Error::io_os(errno);
   FdGuard wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
   if (wake.get() < 0) return Error::io_os(errno);
-  return std::shared_ptr<SerialTransport>(
-      new SerialTransport(port.release(), writer.release(), wake.release()));
+  FdGuard abort_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (abort_fd.get() < 0) return Error::io_os(errno);
+  return std::shared_ptr<SerialTransport>(new SerialTransport(
+      port.release(), writer.release(), wake.release(), abort_fd.release()));
 }
 
-SerialTransport::SerialTransport(int read_fd, int write_fd, int wake_fd)
-    : read_fd_(read_fd), write_fd_(write_fd), wake_fd_(wake_fd) {}
+SerialTransport::SerialTransport(int read_fd, int write_fd, int wake_fd, int abort_fd)
+    : read_fd_(read_fd), write_fd_(write_fd), wake_fd_(wake_fd), abort_fd_(abort_fd) {}
 
 SerialTransport::~SerialTransport() {
+  ::close(abort_fd_);
   ::close(wake_fd_);
   ::close(write_fd_);
   ::close(read_fd_);
@@ -88,15 +100,34 @@ SerialTransport::~SerialTransport() {
 std::string SerialTransport::describe() const { return "SerialTransport { .. }"; }
 
 Status SerialTransport::write_all(std::span<const std::uint8_t> bytes) {
-  std::lock_guard lock(write_mutex_);
+  return write_all_until(bytes, deadline_after(kWriteTimeout));
+}
+
+Status SerialTransport::write_all_until(std::span<const std::uint8_t> bytes, Instant deadline) {
+  if (failed()) return transport_failed();
+  if (!write_mutex_.try_lock_until(deadline)) return write_timed_out();
+  const Status written = write_locked(bytes, deadline);
+  write_mutex_.unlock();
+  return written;
+}
+
+Status SerialTransport::write_locked(std::span<const std::uint8_t> bytes, Instant deadline) {
   while (!bytes.empty()) {
+    if (failed()) return transport_failed();
     const ssize_t n = ::write(write_fd_, bytes.data(), bytes.size());
     if (n > 0) {
       bytes = bytes.subspan(static_cast<std::size_t>(n));
     } else if (n == 0) {
       return Error::io_os(EIO);  // a terminal never accepts nothing; don't spin
     } else if (errno == EAGAIN) {
-      TAVRIN_TRY(wait_writable());
+      const Status ready = wait_writable(deadline);
+      if (!ready) {
+        // The box stopped reading (or the transport was aborted). Half a
+        // frame may be on the wire and would garble whatever follows it:
+        // the transport is done, and the reader takes its failure path.
+        abort();
+        return ready;
+      }
     } else if (errno != EINTR) {
       return Error::io_os(errno);
     }
@@ -104,25 +135,33 @@ Status SerialTransport::write_all(std::span<const std::uint8_t> bytes) {
   return {};
 }
 
-Status SerialTransport::wait_writable() {
-  pollfd p{write_fd_, POLLOUT, 0};
+Status SerialTransport::wait_writable(Instant deadline) {
+  pollfd p[2] = {{write_fd_, POLLOUT, 0}, {abort_fd_, POLLIN, 0}};
   for (;;) {
-    const int r = ::poll(&p, 1, -1);
+    const int r = ::poll(p, 2, poll_timeout(deadline));
     if (r == -1 && errno == EINTR) continue;
     if (r == -1) return Error::io_os(errno);
-    if (p.revents & POLLNVAL) return Error::io_os(EBADF);
+    if (r == 0) return write_timed_out();
+    if (p[1].revents & POLLIN) return transport_failed();
+    if (p[0].revents & POLLNVAL) return Error::io_os(EBADF);
     // On hang-up or error the next write reports the cause itself.
     return {};
   }
 }
 
 Result<std::size_t> SerialTransport::read(std::span<std::uint8_t> buf) {
-  std::lock_guard lock(read_mutex_);
+  return read_until(buf, deadline_after(std::chrono::milliseconds(kReadTimeoutMs)));
+}
+
+Result<std::size_t> SerialTransport::read_until(std::span<std::uint8_t> buf, Instant deadline) {
+  MutexLock lock(read_mutex_);
+  if (failed()) return transport_failed();
   if (buf.empty()) return std::size_t{0};
-  pollfd fds[2] = {{read_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-  const int r = ::poll(fds, 2, kReadTimeoutMs);
+  pollfd fds[3] = {{read_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}, {abort_fd_, POLLIN, 0}};
+  const int r = ::poll(fds, 3, poll_timeout(deadline));
   if (r == 0 || (r == -1 && errno == EINTR)) return std::size_t{0};
   if (r == -1) return Error::io_os(errno);
+  if (fds[2].revents & POLLIN) return transport_failed();
   if (fds[1].revents & POLLIN) {
     drain_wake();
     return std::size_t{0};
@@ -151,6 +190,12 @@ void SerialTransport::interrupt_read() {
   // The counter saturates only after 2^64-2 wakes; a failed write just means
   // a wake is already pending.
   (void)!::write(wake_fd_, &one, sizeof one);
+}
+
+void SerialTransport::abort() {
+  failed_.store(true, std::memory_order_release);
+  const std::uint64_t one = 1;
+  (void)!::write(abort_fd_, &one, sizeof one);
 }
 
 void SerialTransport::drain_wake() {

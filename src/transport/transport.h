@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 
+#include "util/deadline.h"
 #include "util/result.h"
 
 namespace tavrin {
@@ -31,6 +32,22 @@ class Transport {
   // Makes a read that is waiting now (or the next one) return 0 at once, so
   // a closing link need not wait out the read timeout. Optional.
   virtual void interrupt_read() {}
+
+  // Writes every byte by `deadline` or fails with Error::Io; a write that
+  // cannot finish in time leaves the transport failed (see abort()). The
+  // default is for transports whose writes never wait (in-memory ones).
+  virtual Status write_all_until(std::span<const std::uint8_t> bytes, Instant /*deadline*/) {
+    return write_all(bytes);
+  }
+  // Like read(), but waits until `deadline` (kNoDeadline: until data
+  // arrives, the transport fails or interrupt_read() is called). The
+  // default waits as read() does.
+  virtual Result<std::size_t> read_until(std::span<std::uint8_t> buf, Instant /*deadline*/) {
+    return read(buf);
+  }
+  // Fails the transport for good: waiting reads and writes return an
+  // Error::Io at once, and so does every later call. Optional.
+  virtual void abort() {}
 };
 
 using TransportPtr = std::shared_ptr<Transport>;

@@ -1,28 +1,76 @@
-// Sleeping in short slices so that a thread notices its stop flag quickly.
+// StopSignal: the stop flag of a link's threads, with a wait that returns
+// as soon as the flag is set, so a thread pausing (a read-failure backoff,
+// a retry delay) sleeps without waking on slices and still stops at once.
+//
+// Concurrency: any thread may set the flag, read it or wait at any time.
 #pragma once
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
+#include <condition_variable>
 
 #include "util/deadline.h"
+#include "util/mutex.h"
 
 namespace tavrin {
 
-using StopFlag = std::atomic<bool>;
+class StopSignal {
+ public:
+  StopSignal() = default;
+  explicit StopSignal(bool stopped) : stopped_(stopped) {}
+  StopSignal(const StopSignal&) = delete;
+  StopSignal& operator=(const StopSignal&) = delete;
 
-// Sleeps until `deadline` in slices of at most `slice`, returning early
-// once `stop` is set. Returns false when it returned because of `stop`.
-inline bool sleep_until_or_stopped(const StopFlag& stop, Instant deadline,
-                                   std::chrono::milliseconds slice) {
-  while (!stop.load(std::memory_order_acquire)) {
-    const Instant now = SteadyClock::now();
-    if (now >= deadline) return true;
-    const auto left = deadline - now;
-    std::this_thread::sleep_for(std::min<SteadyClock::duration>(left, slice));
+  bool stopped() const { return stopped_.load(std::memory_order_acquire); }
+  // Sets the flag and wakes every waiter. Idempotent.
+  void request_stop() {
+    {
+      MutexLock lock(mu_);
+      stopped_.store(true, std::memory_order_release);
+    }
+    cv_.notify_all();
   }
-  return false;
+
+  // Waits until `deadline` or until the flag is set. Returns false when it
+  // returned because of the flag.
+  bool wait_until(Instant deadline) const {
+    MutexLock lock(mu_);
+    while (!stopped()) {
+      if (deadline == kNoDeadline) {
+        cv_.wait(lock.native());
+      } else if (cv_.wait_until(lock.native(), deadline) == std::cv_status::timeout) {
+        return !stopped();
+      }
+    }
+    return false;
+  }
+  template <class Rep, class Period>
+  bool wait_for(std::chrono::duration<Rep, Period> d) const {
+    return wait_until(deadline_after(d));
+  }
+
+  // The atomic-flag spelling, for code written against a plain flag.
+  bool load(std::memory_order order = std::memory_order_acquire) const {
+    return stopped_.load(order);
+  }
+  void store(bool stopped, std::memory_order = std::memory_order_release) {
+    if (stopped) request_stop();
+  }
+
+ private:
+  std::atomic<bool> stopped_{false};
+  mutable Mutex mu_;
+  mutable std::condition_variable cv_;
+};
+
+using StopFlag = StopSignal;
+
+// Waits until `deadline`, returning early once `stop` is set. Returns false
+// when it returned because of `stop`. The slice is no longer needed: the
+// wait wakes on the flag itself. Kept for callers written against slices.
+inline bool sleep_until_or_stopped(const StopFlag& stop, Instant deadline,
+                                   std::chrono::milliseconds /*slice*/) {
+  return stop.wait_until(deadline);
 }
 
 inline bool sleep_for_or_stopped(const StopFlag& stop, std::chrono::milliseconds d,

@@ -296,10 +296,11 @@ TEST_F(LinkTest, LogQueueOutlivesLinkAndThenDisconnects) {
 }
 
 TEST_F(LinkTest, UpdateStatusGoesToIncomingChannelAndOtherTypesAreDropped) {
+  const auto armed = link->updates().arm();  // an update is waiting for answers
   box->inject_frame(FrameType::Led, 3, {1});  // a host-to-box type: dropped
   box->inject_frame(FrameType::CaughtUsage, 3, {1, 2, 3});
   box->inject_frame(FrameType::UpdateStatus, 3, {4, 0, 0, 0, 0, 0, 0});
-  auto answer = link->incoming().pop_for(5s);
+  auto answer = link->updates().pop_for(5s);
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ((*answer)[0], 4);
   EXPECT_EQ(link->counters().frames_received, 3u);
@@ -372,9 +373,9 @@ TEST_F(LinkTest, DesiredStateIsSharedByCopiesAndHeldUnderItsLock) {
 }
 
 TEST_F(LinkTest, StoredFramesKeepTheNewest64) {
-  for (std::uint8_t i = 0; i < 70; ++i) link->hold_update({i});
-  EXPECT_EQ(link->stored_frames().size(), 64u);
-  auto first = link->stored_frames().take_first([](const Bytes&) { return true; });
+  for (std::uint8_t i = 0; i < 70; ++i) link->updates().hold({i});
+  EXPECT_EQ(link->updates().stored().size(), 64u);
+  auto first = link->updates().stored().take_first([](const Bytes&) { return true; });
   ASSERT_TRUE(first);
   EXPECT_EQ((*first)[0], 6);
 }
