@@ -126,6 +126,17 @@ std::unique_lock<std::mutex> Link::reassert_guard() const {
   return std::unique_lock<std::mutex>(*inner_->reassert);
 }
 
+Link::Weak Link::weak() const {
+  Weak w;
+  w.inner_ = inner_;
+  return w;
+}
+
+std::optional<Link> Link::Weak::lock() const {
+  if (auto inner = inner_.lock()) return Link(std::move(inner));
+  return std::nullopt;
+}
+
 TransportSlot& Link::transport_slot() const { return *inner_->slot; }
 
 WriteCtx Link::writer() const { return inner_->writer(); }
