@@ -31,7 +31,8 @@ libdir=$(dirname "$(find "$root" -name 'libtavrin.so.9' | head -n 1)")
 [ -n "$libdir" ] || fail "no libtavrin.so.9 installed"
 readelf -d "$root/bin/tavrinctl" | grep -q 'RUNPATH.*\$ORIGIN/\.\./' || fail "tavrinctl has no \$ORIGIN RUNPATH"
 env -u LD_LIBRARY_PATH "$root/bin/tavrinctl" --version >/dev/null || fail "installed tavrinctl does not run"
-ldd "$root/bin/tavrinctl" | grep -q "$libdir/libtavrin.so.9" || fail "tavrinctl does not load the installed library"
+loaded=$(env -u LD_LIBRARY_PATH ldd "$root/bin/tavrinctl" | sed -n 's/.*libtavrin\.so\.9 => \([^ ]*\) .*/\1/p')
+[ -n "$loaded" ] && [ "$loaded" -ef "$libdir/libtavrin.so.9" ] || fail "tavrinctl loads '$loaded', not the installed library"
 
 "$sim" --name "installed" >"$tmp/sim.out" &
 sim_pid=$!

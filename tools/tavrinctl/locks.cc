@@ -194,11 +194,13 @@ Command unlock_command() {
 }
 
 Command scale_command() {
-  return {"scale", "TARGET PERCENT [DIRECTION]",
-          "keep PERCENT (-255 to 255) of a target's input",
-          "0 blocks, 100 passes, above 100 amplifies, negative reverses (axes only).\n"
-          "Buttons, keys and media carry one bit: below 100 blocks, 100 and above passes.\n",
-          run_scale};
+  static const std::string details =
+      std::string("0 blocks, 100 passes, above 100 amplifies, negative reverses (axes only).\n"
+                  "Buttons, keys and media carry one bit: below 100 blocks, 100 and above "
+                  "passes.\n") +
+      kTargetHelp;
+  return {"scale", "TARGET PERCENT [DIRECTION]", "keep PERCENT (-255 to 255) of a target's input",
+          details.c_str(), run_scale};
 }
 
 Command locks_command() {
