@@ -14,6 +14,8 @@
 //   Handshake:        on a box's emulated node, the serial transport, the link
 //                     and the handshake: Device::open without the identity.
 //   OpenByPath:       Device::open as a whole (handshake + identity lookup).
+//   OpenAgainstHandshake: the two above in turn in every iteration, with the
+//                     ratio of their medians (robust on a busy machine).
 //   IdentityLookup:   the serial number of one path by the direct lookup.
 //   IdentityByScan:   the same by scanning every tty, as open did before.
 // Releasing a session is never timed.
@@ -24,7 +26,10 @@
 #include <benchmark/benchmark.h>
 #include <umockdev.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,6 +176,36 @@ void BM_OpenByPath(benchmark::State& state) {
   });
 }
 
+// Handshake alone and Device::open in turn in each iteration, so that a
+// busy machine slows both alike; reports both medians and their ratio.
+void BM_OpenAgainstHandshake(benchmark::State& state) {
+  std::vector<double> handshake_us;
+  std::vector<double> open_us;
+  on_machine(state, [&](benchmark::State& s, std::vector<double>& us) {
+    auto t0 = Clock::now();
+    {
+      auto transport = tavrin::SerialTransport::open("/dev/ttyACM0");
+      if (!transport) return false;
+      const auto device = tavrin::Device::from_transport(std::move(*transport));
+      if (!device.handshake()) return false;
+      handshake_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+    t0 = Clock::now();
+    auto device = tavrin::Device::open("/dev/ttyACM0");
+    open_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    record(s, us, t0);
+    return static_cast<bool>(device);
+  });
+  if (handshake_us.empty() || open_us.empty()) return;
+  std::sort(handshake_us.begin(), handshake_us.end());
+  std::sort(open_us.begin(), open_us.end());
+  const double h = handshake_us[handshake_us.size() / 2];
+  const double o = open_us[open_us.size() / 2];
+  state.counters["handshake_median_us"] = h;
+  state.counters["open_median_us"] = o;
+  state.counters["open_over_handshake"] = o / h;
+}
+
 void BM_IdentityLookup(benchmark::State& state) {
   on_machine(state, [](benchmark::State& s, std::vector<double>& us) {
     const auto t0 = Clock::now();
@@ -204,6 +239,7 @@ TAVRIN_MACHINES(BM_ScanBoxes, 100);
 TAVRIN_MACHINES(BM_ScanEveryTty, 20);
 TAVRIN_MACHINES(BM_Handshake, 200);
 TAVRIN_MACHINES(BM_OpenByPath, 200);
+TAVRIN_MACHINES(BM_OpenAgainstHandshake, 300);
 TAVRIN_MACHINES(BM_IdentityLookup, 200);
 TAVRIN_MACHINES(BM_IdentityByScan, 20);
 

@@ -70,18 +70,20 @@ bool read_usb_properties(udev_device* tty, PortInfo& port) {
 // or is not on USB. Devices udev has not finished setting up are kept: a
 // port whose permissions are not in place yet fails to open, which the
 // caller sees as an io error.
+std::optional<PortInfo> port_of_tty(udev_device* tty) {
+  const char* node = udev_device_get_devnode(tty);
+  if (node == nullptr) return std::nullopt;
+  PortInfo port;
+  port.path = node;
+  if (!read_usb_parent(tty, port) && !read_usb_properties(tty, port)) return std::nullopt;
+  return port;
+}
+
 std::optional<PortInfo> port_of(udev* ctx, const char* syspath) {
   if (syspath == nullptr) return std::nullopt;
   DevicePtr tty(udev_device_new_from_syspath(ctx, syspath));
   if (!tty) return std::nullopt;
-  const char* node = udev_device_get_devnode(tty.get());
-  if (node == nullptr) return std::nullopt;
-  PortInfo port;
-  port.path = node;
-  if (!read_usb_parent(tty.get(), port) && !read_usb_properties(tty.get(), port)) {
-    return std::nullopt;
-  }
-  return port;
+  return port_of_tty(tty.get());
 }
 
 // The USB devices that are box bridges, matched by libudev on their ids so
@@ -124,7 +126,7 @@ std::optional<PortInfo> port_of_device(udev_device* tty) {
       subsystem == nullptr || std::string_view(subsystem) != "tty") {
     return std::nullopt;
   }
-  return port_of(udev_device_get_udev(tty), udev_device_get_syspath(tty));
+  return port_of_tty(tty);
 }
 
 bool is_box(const PortInfo& port) {
