@@ -76,7 +76,7 @@ asan() {
 
 tsan() {
   sanitized_build build-tsan "-fsanitize=thread -fno-omit-frame-pointer" &&
-    cmake --build build-tsan -j2 --target tavrin_tests &&
+    cmake --build build-tsan -j2 --target tavrin_tests tavrin_hostile_tests &&
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ctest --test-dir build-tsan --output-on-failure -j2 -R "$tsan_regex"
 }
