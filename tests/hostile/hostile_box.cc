@@ -119,7 +119,9 @@ HostileBox::HostileBox(Mode mode, std::uint32_t seed, int master, int own_slave,
   capture_ = std::make_shared<Capture>(this);
   box_->attach(capture_);
   server_ = std::thread([this] { serve(); });
-  flooder_ = std::thread([this] { flood(); });
+  if (mode_ == Mode::LogFlood || mode_ == Mode::UpdateFlood) {
+    flooder_ = std::thread([this] { flood(); });
+  }
 }
 
 HostileBox::~HostileBox() {
@@ -128,7 +130,7 @@ HostileBox::~HostileBox() {
   (void)!::write(wake_, &one, sizeof one);
   flood_cv_.notify_all();
   server_.join();
-  flooder_.join();
+  if (flooder_.joinable()) flooder_.join();
   box_->detach(capture_.get());
   {
     std::lock_guard lock(write_mu_);
@@ -185,11 +187,13 @@ void HostileBox::serve() {
     const ssize_t n = ::read(fd, buf.data(), buf.size());
     if (n <= 0) continue;
     box_->feed(std::span(buf.data(), static_cast<std::size_t>(n)));
+    // The simulated box records every frame it receives; the harness
+    // watches the process's memory, so the record must not grow.
+    box_->clear_frames();
   }
 }
 
 void HostileBox::flood() {
-  if (mode_ != Mode::LogFlood && mode_ != Mode::UpdateFlood) return;
   {
     std::unique_lock lock(flood_mu_);
     flood_cv_.wait(lock, [&] { return hostile_.load() || stopping_.load(); });

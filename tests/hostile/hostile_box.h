@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <span>
 #include <string>
@@ -57,6 +58,8 @@ struct ModeInfo {
 };
 
 const std::vector<ModeInfo>& all_modes();
+// Test output names the mode.
+inline void PrintTo(const ModeInfo& mode, std::ostream* os) { *os << mode.name; }
 const ModeInfo* find_mode(const std::string& name);
 const ModeInfo& info(Mode mode);
 
@@ -76,6 +79,7 @@ class HostileBox {
   void go_hostile();
   // Closes the master: the host's port fails from now on.
   void unplug();
+  bool unplugged() const { return unplugged_.load(); }
   // Flood frames written toward the host so far.
   std::uint64_t flood_frames() const { return flood_frames_.load(); }
 

@@ -1,6 +1,7 @@
 #include "hostile/run.h"
 
 #include <dirent.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,9 +27,11 @@ using Ms = std::chrono::milliseconds;
 // Sanitized builds run several times slower; the bounds widen with them.
 constexpr Ms kSlack = 400ms;
 constexpr std::size_t kRssBoundKb = 768 * 1024;
+constexpr std::size_t kRssLateBoundKb = 256 * 1024;
 #else
 constexpr Ms kSlack = 100ms;
 constexpr std::size_t kRssBoundKb = 64 * 1024;
+constexpr std::size_t kRssLateBoundKb = 8 * 1024;
 #endif
 constexpr Ms kQueryBound = 1000ms;      // the library's query timeout
 constexpr Ms kCommandBound = 1000ms;    // a frame write may take no longer than a query
@@ -206,7 +209,9 @@ class Driver {
     const TavrinLockTarget wheel = tavrin_lock_target_axis(TAVRIN_AXIS_WHEEL);
     timed(i, "scale", kCommandBound, [&] { return tavrin_device_scale(dev_, wheel, 0, 50); });
     timed(i, "unlock", kCommandBound, [&] { return tavrin_device_unlock(dev_, wheel, 0); });
-    const std::uint8_t report[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    // A large report, so a peer that stops reading is soon felt.
+    std::uint8_t report[256];
+    for (std::size_t b = 0; b < sizeof report; ++b) report[b] = static_cast<std::uint8_t>(b);
     timed(i, "raw", kCommandBound, [&] {
       return tavrin_device_raw(dev_, 1, TAVRIN_DIRECTION_IN, report, sizeof report);
     });
@@ -215,19 +220,30 @@ class Driver {
   void work(int i, Clock::time_point end) {
     for (int round = 0; Clock::now() < end; ++round) {
       commands(i);
-      if (round % 2 == 0) query(i);
+      // Queries wait up to 1 s on a spoiled box; the rounds between them
+      // keep the write side busy.
+      if (round % 4 == 0) query(i);
       if (round % 5 == i % 5) transfer(i);
     }
   }
 
+  // Samples the resident size every 50 ms: the growth over the whole run,
+  // and over its second half, when every bounded queue is long full and
+  // only unbounded growth goes on.
   void watch(const std::atomic<bool>& done) {
+    const auto start = Clock::now();
     const std::size_t start_rss = rss_kb();
+    std::size_t half_rss = 0;
     while (!done) {
       std::this_thread::sleep_for(50ms);
       {
         const std::size_t rss = rss_kb();
+        if (half_rss == 0 && Clock::now() - start >= options_.duration / 2) half_rss = rss;
         std::lock_guard lock(mu_);
         if (rss > start_rss) report_.rss_growth_kb = std::max(report_.rss_growth_kb, rss - start_rss);
+        if (half_rss && rss > half_rss) {
+          report_.rss_late_growth_kb = std::max(report_.rss_late_growth_kb, rss - half_rss);
+        }
       }
       const std::int64_t now = now_ns();
       for (std::size_t i = 0; i < slots_.size(); ++i) {
@@ -256,8 +272,11 @@ class Driver {
   std::mutex mu_;
 };
 
-void check_resources(const Snapshot& before, RunReport& report) {
-  const Snapshot after;
+// `closed_by_box`: descriptors the box itself closed meanwhile (its pty
+// master when it was unplugged).
+void check_resources(const Snapshot& before, RunReport& report, std::size_t closed_by_box = 0) {
+  Snapshot after;
+  after.fds += closed_by_box;
   if (after.fds != before.fds) {
     report.violations.push_back("descriptors: " + std::to_string(before.fds) + " before the open, " +
                                 std::to_string(after.fds) + " after the free");
@@ -278,6 +297,9 @@ std::string last_error_text() {
 }  // namespace
 
 RunReport run_mode(const ModeInfo& mode, const RunOptions& options) {
+  // Fewer malloc arenas: the driver's threads then add less noise to the
+  // resident size the run watches.
+  ::mallopt(M_ARENA_MAX, 2);
   RunReport report;
   std::string error;
   auto box = HostileBox::start(mode.mode, options.seed, error);
@@ -323,10 +345,15 @@ RunReport run_mode(const ModeInfo& mode, const RunOptions& options) {
   if (report.free_took > free_bound + kSlack) {
     report.violations.push_back("free took " + std::to_string(report.free_took.count()) + " ms");
   }
-  check_resources(before, report);
+  check_resources(before, report, box->unplugged() ? 1 : 0);
   if (report.rss_growth_kb > kRssBoundKb) {
     report.violations.push_back("resident memory grew by " +
                                 std::to_string(report.rss_growth_kb / 1024) + " MB");
+  }
+  if (report.rss_late_growth_kb > kRssLateBoundKb) {
+    report.violations.push_back("resident memory still grew by " +
+                                std::to_string(report.rss_late_growth_kb / 1024) +
+                                " MB in the second half of the run");
   }
   report.flood_frames = box->flood_frames();
   return report;
@@ -369,7 +396,8 @@ std::string describe(const RunReport& r) {
   out << r.calls << " calls, " << r.successes << " succeeded";
   if (r.protocol_refusals) out << ", " << r.protocol_refusals << " refused for the protocol";
   if (r.flood_frames) out << ", " << r.flood_frames << " flood frames";
-  out << ", RSS +" << r.rss_growth_kb / 1024 << " MB, free " << r.free_took.count() << " ms";
+ out << ", RSS +" << r.rss_growth_kb / 1024 << " MB (+" << r.rss_late_growth_kb / 1024
+      << " MB in the second half), free " << r.free_took.count() << " ms";
   if (r.longest_overrun.count()) out << ", worst overrun " << r.longest_overrun.count() << " ms";
   for (const auto& v : r.violations) out << "\n  VIOLATION: " << v;
   return out.str();

@@ -5,7 +5,9 @@
 //   - no call returns later than its timeout plus the slack (100 ms; more
 //     under sanitizers, which slow everything down);
 //   - no call reports success for a reply the box spoiled;
-//   - the process's resident memory grows by less than a bound;
+//   - the process's resident memory grows by less than a bound, and by
+//     less than a smaller one over the second half of the run (bounded
+//     queues are full by then; only unbounded growth goes on);
 //   - after the free, the process has the descriptors and threads it had
 //     before the open, and the free itself returned promptly.
 //
@@ -34,6 +36,7 @@ struct RunReport {
   std::uint64_t protocol_refusals = 0;  // status 4, after a foreign hello
   std::chrono::milliseconds longest_overrun{0};
   std::size_t rss_growth_kb = 0;
+  std::size_t rss_late_growth_kb = 0;  // over the second half of the run
   std::chrono::milliseconds free_took{0};
   std::uint64_t flood_frames = 0;
   // Each broken invariant, in words; empty when the run held.
