@@ -15,6 +15,7 @@
 # it Keepalive..., Reconnect..., Registry..., EventStream... and so on.
 #
 # Each step's wall time is printed as it ends and summed up at the end.
+# CHECK_STEPS="asan tsan" runs only those steps (the default is all four).
 # ccache is used when it is installed. Run from anywhere; needs the
 # packages scripts/deps.sh installs.
 set -eu
@@ -64,22 +65,24 @@ sanitized_build() {
     -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags"
 }
 
-asan() {
+# The options hold for the build too: it lists the tests by running the
+# test programs. umockdev-wrapper preloads its library ahead of the ASan
+# runtime, hence verify_asan_link_order=0.
+asan() (
+  export ASAN_OPTIONS=verify_asan_link_order=0:detect_stack_use_after_return=1:strict_string_checks=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   sanitized_build build-asan \
     "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" &&
     cmake --build build-asan -j2 &&
-    # umockdev-wrapper preloads its library ahead of the ASan runtime.
-    ASAN_OPTIONS=verify_asan_link_order=0:detect_stack_use_after_return=1:strict_string_checks=1 \
-    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j2
-}
+)
 
-tsan() {
+tsan() (
+  export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
   sanitized_build build-tsan "-fsanitize=thread -fno-omit-frame-pointer" &&
     cmake --build build-tsan -j2 --target tavrin_tests tavrin_hostile_tests &&
-    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ctest --test-dir build-tsan --output-on-failure -j2 -R "$tsan_regex"
-}
+)
 
 tsa() {
   if ! grep -q TAVRIN_CLANG_THREAD_SAFETY CMakeLists.txt; then
@@ -92,8 +95,11 @@ tsa() {
     cmake --build build-tsa -j2 --target tavrin
 }
 
-step release release
-step asan asan
-step tsan tsan
-step tsa tsa
+# CHECK_STEPS picks some of the steps (for example CHECK_STEPS="asan tsan").
+for s in ${CHECK_STEPS:-release asan tsan tsa}; do
+  case $s in
+    release | asan | tsan | tsa) step "$s" "$s" ;;
+    *) echo "unknown step $s" >&2; exit 2 ;;
+  esac
+done
 printf '\nstep times:\n%s' "$summary"
