@@ -29,6 +29,9 @@ Box::Box(BoxConfig config) : config_(std::move(config)), answers_(default_query_
   answers_[kQueryLocks] = [this](const BoxConfig&, std::span<const std::uint8_t>) {
     return locks_.reply();
   };
+  answers_[kQueryFirmwareInfo] = [this](const BoxConfig&, std::span<const std::uint8_t>) {
+    return update_.firmware_info_reply(std::chrono::steady_clock::now());
+  };
 }
 
 Box::~Box() = default;
@@ -39,6 +42,7 @@ void Box::register_handlers() {
   handlers_[FrameType::Inject] = &Box::on_inject;
   handlers_[FrameType::Motion] = &Box::on_motion;
   handlers_[FrameType::Lock] = &Box::on_lock;
+  handlers_[FrameType::Update] = &Box::on_update;
 }
 
 // ---- carriers ----
@@ -46,6 +50,7 @@ void Box::register_handlers() {
 void Box::attach(std::shared_ptr<ByteSink> sink) {
   std::lock_guard lock(mutex_);
   sink_ = std::move(sink);
+  decoder_ = FrameDecoder{};
 }
 
 void Box::detach(const ByteSink* sink) {
@@ -124,6 +129,23 @@ InputRecord::Overrides Box::held_usages() const {
 MotionTotals Box::motion_totals() const {
   std::lock_guard lock(mutex_);
   return input_.motion();
+}
+
+// ---- firmware update ----
+
+void Box::configure_firmware(const std::function<void(FirmwareConfig&)>& change) {
+  std::lock_guard lock(mutex_);
+  change(update_.config());
+}
+
+void Box::update_faults(const std::function<void(UpdateFaults&)>& change) {
+  std::lock_guard lock(mutex_);
+  change(update_.faults());
+}
+
+ChipView Box::firmware_chip(std::uint8_t index) const {
+  std::lock_guard lock(mutex_);
+  return update_.chip(index, std::chrono::steady_clock::now());
 }
 
 // ---- the box acting on its own ----
@@ -215,6 +237,7 @@ void Box::clear_faults() {
   std::lock_guard lock(mutex_);
   send_held_reversed();
   faults_ = Faults{};
+  update_.faults() = UpdateFaults{};
   tries_.clear();
 }
 
@@ -243,6 +266,21 @@ void Box::on_motion(const Frame& frame) { input_.move(frame.payload); }
 
 void Box::on_lock(const Frame& frame) {
   locks_.apply(frame.payload, std::min(config_.caps[0], kMaxButtons));
+}
+
+void Box::on_update(const Frame& frame) {
+  const auto delay = update_.faults().answer_delay;
+  for (Bytes& answer : update_.handle(frame.payload, std::chrono::steady_clock::now())) {
+    Bytes out = build_frame(type_byte(FrameType::UpdateStatus), frame.seq, answer);
+    if (delay.count() == 0) {
+      write_out(out, false);
+      continue;
+    }
+    timer_.post_after(delay, [this, out = std::move(out)] {
+      std::lock_guard lock(mutex_);
+      write_out(out, false);
+    });
+  }
 }
 
 bool Box::answers_this_try(std::uint8_t query_id) {
@@ -334,6 +372,7 @@ void Box::forget_host_state() {
   decoder_ = FrameDecoder{};
   locks_.clear();
   input_.clear();
+  update_.close_open_updates();
 }
 
 }  // namespace tavrin::sim

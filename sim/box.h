@@ -39,6 +39,7 @@
 #include "sim/lock_table.h"
 #include "sim/reply_builder.h"
 #include "sim/timer_queue.h"
+#include "sim/update_engine.h"
 
 namespace tavrin::sim {
 
@@ -54,7 +55,9 @@ class Box {
   ~Box();
 
   // ---- carriers ----
-  // Output goes to `sink` from now on (replacing any earlier one).
+  // Output goes to `sink` from now on (replacing any earlier one). A new
+  // carrier is a new byte stream: a partial frame of the old one is
+  // dropped.
   void attach(std::shared_ptr<ByteSink> sink);
   // Output is dropped from now on if `sink` is the attached sink (a
   // carrier going away leaves a newer carrier's sink alone).
@@ -96,6 +99,14 @@ class Box {
   // The usages held for the host and the motion it sent.
   InputRecord::Overrides held_usages() const;
   MotionTotals motion_totals() const;
+
+  // ---- firmware update ----
+  // Changes the chips, the slot size, the window or the probation time.
+  void configure_firmware(const std::function<void(FirmwareConfig&)>& change);
+  // Changes the update faults (cleared by clear_faults too).
+  void update_faults(const std::function<void(UpdateFaults&)>& change);
+  // What chip `index` (0 or 1) holds now.
+  ChipView firmware_chip(std::uint8_t index) const;
 
   // ---- the box acting on its own ----
   // A log frame [level, text...].
@@ -145,6 +156,7 @@ class Box {
   void on_inject(const Frame& frame);
   void on_motion(const Frame& frame);
   void on_lock(const Frame& frame);
+  void on_update(const Frame& frame);
 
   // The rest run under mutex_.
   bool answers_this_try(std::uint8_t query_id);
@@ -168,6 +180,7 @@ class Box {
   std::uint8_t transfer_status_ = 0;
   std::optional<Bytes> transfer_data_;
   LockTable locks_;
+  UpdateEngine update_;
   InputRecord input_;
   std::vector<Bytes> held_;
   FrameDecoder decoder_;

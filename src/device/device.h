@@ -8,7 +8,8 @@
 // The operations are grouped by file: opening and discovery in discover.cc,
 // the handshake and version in session.cc, the box's queries in queries.cc.
 // Feature operations (injection, locks, raw reports, logs, ...) are declared
-// here too and defined in a file of their own under src/device/.
+// here too and defined in a file of their own under src/device/; the
+// firmware update's come from DeviceUpdate (device/update.h).
 //
 // Concurrency: every member may be called from any thread at once, on one
 // Device or on copies of it. Each query has its own correlation entry, so
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "device/log_stream.h"
+#include "device/update.h"
 #include "link/transfer.h"
 #include "types/action.h"
 #include "types/direction.h"
@@ -54,7 +56,7 @@
 
 namespace tavrin {
 
-class Device {
+class Device : public DeviceUpdate {
  public:
   // ---- discovery and opening (discover.cc) ----
 
