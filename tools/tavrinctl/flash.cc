@@ -192,7 +192,12 @@ Outcome flash(TavrinDevice* device, const FlashArgs& args, const std::vector<uin
               args.target);
   std::fflush(stdout);
   progress.start();
-  Staging staging{device, &args, &image, &progress, pthread_self()};
+  Staging staging;
+  staging.device = device;
+  staging.args = &args;
+  staging.image = &image;
+  staging.progress = &progress;
+  staging.waiter = pthread_self();
   std::thread worker([&staging] { run_staging(staging); });
   for (;;) {
     int sig = 0;

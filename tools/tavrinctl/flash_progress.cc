@@ -25,7 +25,7 @@ std::string human_bytes(double bytes) {
 std::string clock_text(double seconds) {
   if (!(seconds >= 0) || seconds > 359999) return "--:--";
   const auto whole = static_cast<long>(seconds + 0.5);
-  char text[16];
+  char text[32];
   std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
   return text;
 }
