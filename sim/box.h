@@ -68,6 +68,8 @@ class Box {
 
   // ---- what the box received ----
   const FrameLog& frames() const { return log_; }
+  // Bounds the log of received frames (see FrameLog::limit).
+  void limit_frame_log(std::size_t frames) { log_.limit(frames); }
   std::vector<Frame> received() const { return log_.all(); }
   // Forgets the frames received so far (the log starts again).
   void clear_frames() { log_.clear(); }

@@ -20,6 +20,8 @@ namespace {
 
 using tavrin::sim::BoxConfig;
 
+constexpr std::size_t kFrameLogLimit = 4096;
+
 constexpr const char* kUsage =
     "usage: tavrin-sim [options]\n"
     "Serves a simulated tavrin box on a pseudo-terminal; prints its path first.\n"
@@ -181,6 +183,8 @@ int main(int argc, char** argv) {
   auto box = std::make_shared<tavrin::sim::Box>(options->config);
   box->configure_firmware([&](tavrin::sim::FirmwareConfig& c) { c = options->firmware; });
   box->update_faults([&](tavrin::sim::UpdateFaults& f) { f = options->update_faults; });
+  // Served until stopped: keep the frame log from growing with every image.
+  box->limit_frame_log(kFrameLogLimit);
   if (options->serial_log) box->set_receive_observer(print_frame);
   auto pty = tavrin::sim::PtyBox::open(box, tavrin::sim::PtyOptions{options->pace});
   if (!pty) {
