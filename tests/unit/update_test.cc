@@ -301,6 +301,26 @@ TEST_F(UpdateTest, ProbationThatOutlastsTheWaitRefusesTheStaging) {
             "a few seconds");
 }
 
+TEST_F(UpdateTest, TheBoxItselfRefusesABeginDuringProbation) {
+  box->configure_firmware([](sim::FirmwareConfig& c) { c.probation = 10s; });
+  ASSERT_TRUE(stage(image_of(600), 1));
+  ASSERT_TRUE(device->activate_firmware(quick()));
+  EXPECT_TRUE(box->firmware_chip(1).on_probation);
+  const auto body = begin_body(image_of(600));
+  auto answer = device->update_op(0, 0, body, 1000ms);
+  ASSERT_TRUE(answer) << answer.error().message();
+  EXPECT_EQ(answer->status, update_status::kOnProbation);
+}
+
+TEST_F(UpdateTest, ActivatingAnUnreachableChipTimesOutOnTheBox) {
+  ASSERT_TRUE(stage(image_of(600), 1));
+  box->configure_firmware([](sim::FirmwareConfig& c) { c.chips[1].reachable = false; });
+  auto activated = device->activate_firmware(quick());
+  ASSERT_FALSE(activated);
+  EXPECT_EQ(activated.error().message(),
+            "activating failed: the mouse-side chip did not come back; power cycle the box");
+}
+
 TEST_F(UpdateTest, ActivationWithNothingStagedIsRefused) {
   auto activated = device->activate_firmware(quick());
   ASSERT_FALSE(activated);
