@@ -5,14 +5,10 @@
 // counter wrapping, and a staging cancelled or unplugged half way.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -331,10 +327,12 @@ TEST_F(UpdateTest, AnswerForAnotherStepIsKeptForIt) {
   box->send_frame(kUpdateStatusType, 0, answer_payload(1, 2, 77));
   // A stale answer to the very step about to be sent is dropped.
   box->send_frame(kUpdateStatusType, 0, answer_payload(2, 3, 99));
-  // Both have reached the link before the step begins (the count goes up
-  // just before the reader hands a frame on, hence the short pause).
   ASSERT_TRUE(testing::eventually([&] { return device->counters().frames_received >= 2; }));
-  std::this_thread::sleep_for(20ms);
+  // Waiting for an op nobody answers sets both aside.
+  auto nothing = device->recv_update(9, 50ms);
+  ASSERT_FALSE(nothing);
+  EXPECT_EQ(nothing.error().kind(), ErrorKind::Timeout);
+
   auto finished = device->update_op(2, 0, {}, 1000ms);
   ASSERT_TRUE(finished) << finished.error().message();
   EXPECT_EQ(finished->status, update_status::kNothingStaged);
@@ -344,6 +342,18 @@ TEST_F(UpdateTest, AnswerForAnotherStepIsKeptForIt) {
   auto gone = device->recv_update(1, 20ms);
   ASSERT_FALSE(gone);
   EXPECT_EQ(gone.error().kind(), ErrorKind::Timeout);
+}
+
+TEST_F(UpdateTest, AnAnswerTakenByAnotherWaiterIsFoundInTime) {
+  // One thread waits for op 1 while another waits for op 3; whichever takes
+  // the op 1 answer off the queue, the op 1 waiter gets it.
+  auto waiting = std::async(std::launch::async, [&] { return device->recv_update(1, 2000ms); });
+  auto other = std::async(std::launch::async, [&] { return device->recv_update(3, 300ms); });
+  box->send_frame(kUpdateStatusType, 0, answer_payload(1, 2, 5));
+  auto got = waiting.get();
+  ASSERT_TRUE(got) << got.error().message();
+  EXPECT_EQ(*got, (UpdateAnswer{2, 5}));
+  EXPECT_FALSE(other.get());
 }
 
 TEST_F(UpdateTest, SequenceCounterWrapsOnA33MiBImage) {
