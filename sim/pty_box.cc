@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -212,7 +213,12 @@ void PtyBox::stop_serving() {
 
 void PtyBox::serve() {
   std::optional<InboundLine> line;
-  if (options_.pace) line.emplace(kInputLatency);
+  if (options_.pace) {
+    line.emplace(kInputLatency);
+    // The kernel may stretch a timed wait by its slack (50 us by default);
+    // the paced line should wake when its bytes are due.
+    ::prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
+  }
   std::uint8_t buf[4096];
   while (!stopping_) {
     // While bytes are on their way, read no more than the line holds; the
