@@ -12,7 +12,8 @@
 // discover.cc and the handshake in session.cc (device/session.h), the box's
 // queries (device/queries.h), injection and motion (device/inject.h),
 // locks (device/locks.h), raw reports and transfers (device/raw.h), log
-// lines (device/logs.h). A new feature declares its operations in a group
+// lines (device/logs.h); the firmware update's operations come from
+// DeviceUpdate (device/update.h). A new feature declares its operations in a group
 // here and adds its own header and source file.
 //
 // Concurrency: every member may be called from any thread at once, on one
@@ -27,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "device/update.h"
 #include "link/counters.h"
 #include "link/link.h"
 #include "transport/transport.h"
@@ -63,7 +65,7 @@ enum class Direction : std::uint8_t;
 enum class MotionTiming : std::uint8_t;
 enum class PendingMotion : std::uint8_t;
 
-class Device {
+class Device : public DeviceUpdate {
  public:
   // ---- discovery and opening (discover.cc) ----
 
