@@ -54,6 +54,8 @@
 
 namespace tavrin {
 
+class ClipHandle;
+
 class Device {
  public:
   // ---- discovery and opening (discover.cc) ----
@@ -149,6 +151,11 @@ class Device {
   Result<TransferResult> transfer_timeout(std::uint8_t selector, const SetupPacket& setup,
                                           std::span<const std::uint8_t> data,
                                           std::chrono::milliseconds timeout) const;
+
+  // ---- clip (clip.cc, device/clip.h) ----
+
+  // A new handle on the box's one clip, with its own append counter.
+  ClipHandle clip() const;
 
   // ---- log lines (logs.cc) ----
 

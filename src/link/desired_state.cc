@@ -303,10 +303,12 @@ void DesiredState::clear() {
   media_order_.clear();
   rewrites_.clear();
   transforms_.clear();
+  clip_reset();
 }
 
 bool DesiredState::is_empty() const {
-  return overrides_.empty() && slots_.empty() && rewrites_.empty() && transforms_.empty();
+  return overrides_.empty() && slots_.empty() && rewrites_.empty() && transforms_.empty() &&
+         clip_is_empty();
 }
 
 }  // namespace tavrin

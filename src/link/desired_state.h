@@ -11,9 +11,10 @@
 // send leaves no trace. Injection overrides keep no undo: they stay recorded
 // even when their frame does not go out.
 //
-// Other host-side records (the merged catch table, the clip record) are to
-// join this class as members, guarded by the same mutex; clear() and
-// is_empty() must then cover them as well.
+// The clip record (ClipHeld) is its base, so it shares the desired-state
+// lock. Other host-side records (the merged catch table) are to join this
+// class the same way, guarded by the same mutex; clear() and is_empty()
+// must then cover them as well.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "link/clip_held.h"
 #include "types/action.h"
 #include "types/direction.h"
 #include "types/lock.h"
@@ -63,7 +65,7 @@ struct TransformUndo {
   std::optional<StoredTransform> previous;
 };
 
-class DesiredState {
+class DesiredState : public ClipHeld {
  public:
   // Button count assumed for a blanket button lock until the box reports its
   // capabilities.
@@ -131,8 +133,8 @@ class DesiredState {
 
   // ---- Whole record ----
 
-  // Forgets overrides, lock rows, media order, rewrite rules and transforms.
-  // The capability fields stay.
+  // Forgets overrides, lock rows, media order, rewrite rules, transforms
+  // and the whole clip record. The capability fields stay.
   void clear();
   // True when nothing is held that the box would need to be told again.
   bool is_empty() const;
