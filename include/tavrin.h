@@ -594,6 +594,214 @@ TAVRIN_API TavrinLogStream *tavrin_log_stream_clone(const TavrinLogStream *strea
 /* Releases one stream handle; NULL is ignored. */
 TAVRIN_API void tavrin_log_stream_free(TavrinLogStream *stream);
 
+/* ---- Clips ----
+ *
+ * A clip is a macro the box stores and plays by itself: an ordered list of
+ * frames (what the box does in one step of playback) and gaps (pauses, in
+ * a unit that is the box's). Build frames and builders on the host, then
+ * append a builder to the box's clip through a TavrinClip handle.
+ *
+ * Frames and builders take anything while they are filled; the limits are
+ * checked when a builder is appended: at most 8 edges and 8 raw reports
+ * per frame, raw reports IN or OUT, OUT transfers carrying exactly wLength
+ * data bytes (IN ones none), and at most 512 encoded bytes per frame. */
+
+/* Clip commands (as trigger actions: 0 to 5). */
+enum {
+  TAVRIN_CLIP_START = 0,
+  TAVRIN_CLIP_STOP = 1,
+  TAVRIN_CLIP_PAUSE = 2,
+  TAVRIN_CLIP_RESUME = 3,
+  TAVRIN_CLIP_RESTART = 4,
+  TAVRIN_CLIP_TOGGLE = 5
+};
+
+/* One step of playback; not tied to any device. */
+typedef struct TavrinClipFrame TavrinClipFrame;
+/* The ordered frames and gaps one append sends; not tied to any device. */
+typedef struct TavrinClipBuilder TavrinClipBuilder;
+
+/* A new empty frame (never NULL); free it with tavrin_clip_frame_free. */
+TAVRIN_API TavrinClipFrame *tavrin_clip_frame_new(void);
+TAVRIN_API void tavrin_clip_frame_free(TavrinClipFrame *frame);
+/* Encoded length in bytes; 0 for NULL. Leaves the last error alone. */
+TAVRIN_API size_t tavrin_clip_frame_byte_len(const TavrinClipFrame *frame);
+TAVRIN_API TavrinStatus tavrin_clip_frame_clear(TavrinClipFrame *frame);
+/* Adds an edge: action TAVRIN_ACTION_* (0 soft release, 1 press, 2 force
+ * release). */
+TAVRIN_API TavrinStatus tavrin_clip_frame_edge(TavrinClipFrame *frame, TavrinUsage usage,
+                                               uint8_t action);
+TAVRIN_API TavrinStatus tavrin_clip_frame_press(TavrinClipFrame *frame, TavrinUsage usage);
+TAVRIN_API TavrinStatus tavrin_clip_frame_release(TavrinClipFrame *frame, TavrinUsage usage);
+TAVRIN_API TavrinStatus tavrin_clip_frame_force_release(TavrinClipFrame *frame,
+                                                        TavrinUsage usage);
+/* Replace the frame's cursor motion, wheel or pan value. */
+TAVRIN_API TavrinStatus tavrin_clip_frame_move(TavrinClipFrame *frame, int16_t dx, int16_t dy);
+TAVRIN_API TavrinStatus tavrin_clip_frame_wheel(TavrinClipFrame *frame, int16_t value);
+TAVRIN_API TavrinStatus tavrin_clip_frame_pan(TavrinClipFrame *frame, int16_t value);
+/* Adds a raw report (data copied; may be NULL when len is 0). The
+ * direction must be IN or OUT by the time the frame is appended. */
+TAVRIN_API TavrinStatus tavrin_clip_frame_raw(TavrinClipFrame *frame, uint8_t endpoint,
+                                              uint8_t direction, const uint8_t *data, size_t len);
+/* Adds a control transfer (OUT data copied). */
+TAVRIN_API TavrinStatus tavrin_clip_frame_transfer(TavrinClipFrame *frame, uint8_t target,
+                                                   TavrinSetupPacket setup,
+                                                   const uint8_t *out_data, size_t out_len);
+
+/* A new empty builder (never NULL); free it with tavrin_clip_builder_free. */
+TAVRIN_API TavrinClipBuilder *tavrin_clip_builder_new(void);
+TAVRIN_API void tavrin_clip_builder_free(TavrinClipBuilder *builder);
+/* Sum of the entries' encoded lengths; 0 for NULL. Leaves the last error
+ * alone. */
+TAVRIN_API size_t tavrin_clip_builder_byte_len(const TavrinClipBuilder *builder);
+TAVRIN_API TavrinStatus tavrin_clip_builder_clear(TavrinClipBuilder *builder);
+/* Appends a copy of the frame; the caller keeps its frame. */
+TAVRIN_API TavrinStatus tavrin_clip_builder_frame(TavrinClipBuilder *builder,
+                                                  const TavrinClipFrame *frame);
+/* Appends a gap; a gap of 0 appends nothing. */
+TAVRIN_API TavrinStatus tavrin_clip_builder_gap(TavrinClipBuilder *builder, uint16_t value);
+/* Each of the following appends a new frame holding only what it names. */
+TAVRIN_API TavrinStatus tavrin_clip_builder_move(TavrinClipBuilder *builder, int16_t dx,
+                                                 int16_t dy);
+TAVRIN_API TavrinStatus tavrin_clip_builder_wheel(TavrinClipBuilder *builder, int16_t value);
+TAVRIN_API TavrinStatus tavrin_clip_builder_pan(TavrinClipBuilder *builder, int16_t value);
+TAVRIN_API TavrinStatus tavrin_clip_builder_edge(TavrinClipBuilder *builder, TavrinUsage usage,
+                                                 uint8_t action);
+TAVRIN_API TavrinStatus tavrin_clip_builder_press(TavrinClipBuilder *builder, TavrinUsage usage);
+TAVRIN_API TavrinStatus tavrin_clip_builder_release(TavrinClipBuilder *builder,
+                                                    TavrinUsage usage);
+TAVRIN_API TavrinStatus tavrin_clip_builder_force_release(TavrinClipBuilder *builder,
+                                                          TavrinUsage usage);
+TAVRIN_API TavrinStatus tavrin_clip_builder_raw(TavrinClipBuilder *builder, uint8_t endpoint,
+                                                uint8_t direction, const uint8_t *data,
+                                                size_t len);
+TAVRIN_API TavrinStatus tavrin_clip_builder_transfer(TavrinClipBuilder *builder, uint8_t target,
+                                                     TavrinSetupPacket setup,
+                                                     const uint8_t *out_data, size_t out_len);
+
+/* A handle on the one clip the box holds per session. Every handle of a
+ * session addresses that same clip; each numbers its own append frames.
+ * A handle keeps its session alive. */
+typedef struct TavrinClip TavrinClip;
+
+/* A 64-bit value placed at a 4-byte-aligned offset. */
+typedef uint64_t TavrinUint64Align4 TAVRIN_ALIGNED(4);
+
+/* The clip's status as the box reports it (1060 bytes, 4-byte aligned). */
+typedef struct TavrinClipStatus {
+  uint8_t state;       /* 0 to 3; 0 with counters[1] == 0: no content */
+  uint8_t reserved[3];
+  uint32_t counters[4];
+  TavrinUint64Align4 value64; /* at offset 20 */
+  uint32_t value32;
+  uint16_t held_count;   /* min(usages held, 256) */
+  TavrinUsage held[256]; /* usages the clip holds down; zero past held_count */
+  uint8_t reserved2[2];
+} TavrinClipStatus;
+
+/* A usage trigger (8 bytes, passed by value): runs `action` (a clip
+ * command 0 to 5) on an edge (0 both, 1 press, 2 release) of a physical
+ * usage; with consume the triggering input is not passed on. */
+typedef struct TavrinClipTrigger {
+  TavrinUsage usage;
+  uint8_t edge;
+  uint8_t action;
+  bool consume;
+  uint8_t reserved;
+} TavrinClipTrigger;
+
+/* A packet trigger (46 bytes, passed by pointer): runs `action` on a USB
+ * packet of a traffic class (HID IN 4, HID OUT 5, vendor interrupt 6,
+ * vendor bulk 7, control 8, emit 9) and id (0xFFFF: every id) whose bytes,
+ * ANDed with mask, equal match. With once_per_run it fires once per run
+ * of matching packets: the first `selector` bytes select the stream, the
+ * rest are the condition whose end ends a run. */
+typedef struct TavrinClipPacketTrigger {
+  uint8_t catch_class;
+  uint8_t reserved;
+  uint16_t id;
+  uint8_t direction; /* TAVRIN_DIRECTION_BOTH, _IN or _OUT */
+  uint8_t action;
+  bool consume;
+  bool once_per_run;
+  uint8_t selector;
+  uint8_t reserved2;
+  uint16_t match_len; /* at most 16, equal to mask_len */
+  uint16_t mask_len;
+  uint8_t match[16];
+  uint8_t mask[16];
+} TavrinClipPacketTrigger;
+
+/* A packet trigger as the box reports it, with the value it adds. */
+typedef struct TavrinClipPacketTriggerEntry {
+  TavrinClipPacketTrigger trigger;
+  int16_t box_value;
+} TavrinClipPacketTriggerEntry;
+
+/* The clip's configuration as the box reports it (458 bytes). */
+typedef struct TavrinClipSettings {
+  uint8_t autolock; /* bit g set: blanket group g (0 to 4) */
+  uint8_t loop;
+  uint8_t retain;
+  uint8_t flag2;
+  uint8_t ride;
+  uint8_t reserved;
+  TavrinClipTrigger triggers[8];
+  uint8_t trigger_count;
+  uint8_t reserved2;
+  TavrinClipPacketTriggerEntry packet_triggers[8];
+  uint8_t packet_trigger_count;
+  uint8_t reserved3;
+} TavrinClipSettings;
+
+/* A new handle on the session's clip. */
+TAVRIN_API TavrinStatus tavrin_device_clip(const TavrinDevice *device, TavrinClip **out);
+/* Releases the handle; the clip on the box is untouched. NULL is ignored. */
+TAVRIN_API void tavrin_clip_free(TavrinClip *clip);
+/* Checks every frame of the builder, then sends its entries in frames of
+ * at most 512 bytes. Nothing is sent when a frame fails a check. Returns
+ * once the frames are written; the box does not acknowledge them. */
+TAVRIN_API TavrinStatus tavrin_clip_append(TavrinClip *clip, const TavrinClipBuilder *builder);
+TAVRIN_API TavrinStatus tavrin_clip_start(TavrinClip *clip);
+TAVRIN_API TavrinStatus tavrin_clip_stop(TavrinClip *clip);
+TAVRIN_API TavrinStatus tavrin_clip_pause(TavrinClip *clip);
+TAVRIN_API TavrinStatus tavrin_clip_resume(TavrinClip *clip);
+TAVRIN_API TavrinStatus tavrin_clip_restart(TavrinClip *clip);
+TAVRIN_API TavrinStatus tavrin_clip_toggle(TavrinClip *clip);
+TAVRIN_API TavrinStatus tavrin_clip_finalize(TavrinClip *clip);
+/* Empties the clip's content; settings and triggers stay. */
+TAVRIN_API TavrinStatus tavrin_clip_clear(TavrinClip *clip);
+/* The settings are remembered and restored after a box restart. */
+TAVRIN_API TavrinStatus tavrin_clip_set_loop(TavrinClip *clip, bool on);
+TAVRIN_API TavrinStatus tavrin_clip_set_retain(TavrinClip *clip, bool on);
+TAVRIN_API TavrinStatus tavrin_clip_set_ride(TavrinClip *clip, bool on);
+/* Blanket groups (TAVRIN_BLANKET_*, 0 to 4) locked while the clip plays;
+ * NULL or a count of 0 is the empty list. */
+TAVRIN_API TavrinStatus tavrin_clip_set_autolock(TavrinClip *clip, const uint8_t *groups,
+                                                 size_t count);
+/* True when a box restart wiped content this session had appended: append
+ * it again. Cleared by the next append or clear. False for NULL; leaves
+ * the last error alone. */
+TAVRIN_API bool tavrin_clip_lost(const TavrinClip *clip);
+TAVRIN_API TavrinStatus tavrin_clip_query_status(const TavrinClip *clip, TavrinClipStatus *out);
+TAVRIN_API TavrinStatus tavrin_clip_query_config(const TavrinClip *clip,
+                                                 TavrinClipSettings *out);
+/* True when one of the first held_count usages of the status has the
+ * usage's class and id. False for NULL; leaves the last error alone. */
+TAVRIN_API bool tavrin_clip_status_is_held(const TavrinClipStatus *status, TavrinUsage usage);
+
+/* Binding a trigger with the (usage, edge) of a bound one replaces it. */
+TAVRIN_API TavrinStatus tavrin_clip_bind(TavrinClip *clip, TavrinClipTrigger trigger);
+TAVRIN_API TavrinStatus tavrin_clip_unbind(TavrinClip *clip, TavrinUsage usage, uint8_t edge);
+/* A packet trigger is identified by class, id, direction, match and mask;
+ * unbinding reads only those. */
+TAVRIN_API TavrinStatus tavrin_clip_bind_packet(TavrinClip *clip,
+                                                const TavrinClipPacketTrigger *trigger);
+TAVRIN_API TavrinStatus tavrin_clip_unbind_packet(TavrinClip *clip,
+                                                  const TavrinClipPacketTrigger *trigger);
+/* Unbinds every trigger of both kinds. */
+TAVRIN_API TavrinStatus tavrin_clip_clear_triggers(TavrinClip *clip);
+
 #ifdef __cplusplus
 }
 #endif
