@@ -29,6 +29,9 @@ Box::Box(BoxConfig config) : config_(std::move(config)), answers_(default_query_
   answers_[kQueryLocks] = [this](const BoxConfig&, std::span<const std::uint8_t>) {
     return locks_.reply();
   };
+  answers_[kQueryClipStatus] = [this](const BoxConfig&, std::span<const std::uint8_t>) {
+    return clip_.report();
+  };
 }
 
 Box::~Box() = default;
@@ -39,6 +42,10 @@ void Box::register_handlers() {
   handlers_[FrameType::Inject] = &Box::on_inject;
   handlers_[FrameType::Motion] = &Box::on_motion;
   handlers_[FrameType::Lock] = &Box::on_lock;
+  handlers_[FrameType::ClipAppend] = &Box::on_clip_append;
+  handlers_[FrameType::ClipCommand] = &Box::on_clip_command;
+  handlers_[FrameType::ClipSetting] = &Box::on_clip_setting;
+  handlers_[FrameType::ClipTriggerSet] = &Box::on_clip_trigger;
 }
 
 // ---- carriers ----
@@ -124,6 +131,11 @@ InputRecord::Overrides Box::held_usages() const {
 MotionTotals Box::motion_totals() const {
   std::lock_guard lock(mutex_);
   return input_.motion();
+}
+
+ClipStore Box::clip() const {
+  std::lock_guard lock(mutex_);
+  return clip_;
 }
 
 // ---- the box acting on its own ----
@@ -245,6 +257,15 @@ void Box::on_lock(const Frame& frame) {
   locks_.apply(frame.payload, std::min(config_.caps[0], kMaxButtons));
 }
 
+// Refused clip frames change nothing; the box says nothing either way.
+void Box::on_clip_append(const Frame& frame) { clip_.append(frame.seq, frame.payload); }
+
+void Box::on_clip_command(const Frame& frame) { clip_.command(frame.payload); }
+
+void Box::on_clip_setting(const Frame& frame) { clip_.setting(frame.payload); }
+
+void Box::on_clip_trigger(const Frame& frame) { clip_.trigger(frame.payload); }
+
 bool Box::answers_this_try(std::uint8_t query_id) {
   auto rule = faults_.answer_from_try.find(query_id);
   if (rule == faults_.answer_from_try.end()) return true;
@@ -334,6 +355,7 @@ void Box::forget_host_state() {
   decoder_ = FrameDecoder{};
   locks_.clear();
   input_.clear();
+  clip_.clear();
 }
 
 }  // namespace tavrin::sim

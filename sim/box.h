@@ -32,6 +32,7 @@
 #include "protocol/frame_codec.h"
 #include "sim/box_config.h"
 #include "sim/byte_sink.h"
+#include "sim/clip_store.h"
 #include "sim/faults.h"
 #include "sim/frame.h"
 #include "sim/frame_log.h"
@@ -96,6 +97,8 @@ class Box {
   // The usages held for the host and the motion it sent.
   InputRecord::Overrides held_usages() const;
   MotionTotals motion_totals() const;
+  // The clip as the clip frames left it (content, settings, triggers).
+  ClipStore clip() const;
 
   // ---- the box acting on its own ----
   // A log frame [level, text...].
@@ -105,8 +108,8 @@ class Box {
   // A version reply with sequence byte 0, as the box sends when it boots.
   void send_hello();
   // Restarts: the session number goes up by one; held and delayed replies,
-  // any partial host frame, the lock table and the held usages are
-  // forgotten (the checksum error count starts again from 0); then a
+  // any partial host frame, the lock table, the held usages and the clip
+  // (content, settings and triggers) are forgotten (the checksum error count starts again from 0); then a
   // hello. Faults stay as they are.
   void restart();
   // Any frame, unasked (caught events and the like until the box makes
@@ -145,6 +148,10 @@ class Box {
   void on_inject(const Frame& frame);
   void on_motion(const Frame& frame);
   void on_lock(const Frame& frame);
+  void on_clip_append(const Frame& frame);
+  void on_clip_command(const Frame& frame);
+  void on_clip_setting(const Frame& frame);
+  void on_clip_trigger(const Frame& frame);
 
   // The rest run under mutex_.
   bool answers_this_try(std::uint8_t query_id);
@@ -169,6 +176,7 @@ class Box {
   std::optional<Bytes> transfer_data_;
   LockTable locks_;
   InputRecord input_;
+  ClipStore clip_;
   std::vector<Bytes> held_;
   FrameDecoder decoder_;
   std::shared_ptr<ByteSink> sink_;

@@ -28,6 +28,7 @@ inline constexpr std::uint8_t kQueryStats = 5;
 // Answered from the box's lock table (Box), not from its config.
 inline constexpr std::uint8_t kQueryLocks = 6;
 inline constexpr std::uint8_t kQueryOption = 9;
+inline constexpr std::uint8_t kQueryClipStatus = 10;
 
 inline constexpr std::uint8_t kOptionImperfect = 0;
 inline constexpr std::uint8_t kOptionMovementRiding = 1;
