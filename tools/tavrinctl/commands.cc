@@ -5,6 +5,7 @@ namespace tavrinctl {
 void add_info_commands(std::vector<Command>& out);
 void add_option_commands(std::vector<Command>& out);
 void add_input_commands(std::vector<Command>& out);
+void add_clip_commands(std::vector<Command>& out);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> all = [] {
@@ -12,6 +13,7 @@ const std::vector<Command>& commands() {
     add_info_commands(out);
     add_option_commands(out);
     add_input_commands(out);
+    add_clip_commands(out);
     return out;
   }();
   return all;
