@@ -306,7 +306,8 @@ void DesiredState::clear() {
 }
 
 bool DesiredState::is_empty() const {
-  return overrides_.empty() && slots_.empty() && rewrites_.empty() && transforms_.empty();
+  return overrides_.empty() && slots_.empty() && rewrites_.empty() && transforms_.empty() &&
+         catch_.empty();
 }
 
 }  // namespace tavrin

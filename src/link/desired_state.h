@@ -11,9 +11,10 @@
 // send leaves no trace. Injection overrides keep no undo: they stay recorded
 // even when their frame does not go out.
 //
-// Other host-side records (the merged catch table, the clip record) are to
-// join this class as members, guarded by the same mutex; clear() and
-// is_empty() must then cover them as well.
+// The merged catch table lives here too (catch_table()), owned by the catch
+// registry: clear() leaves it alone, since a reset ends the subscriptions
+// separately. Other host-side records (the clip record) are to join this
+// class as members, guarded by the same mutex.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "link/catch_held.h"
 #include "types/action.h"
 #include "types/direction.h"
 #include "types/lock.h"
@@ -129,10 +131,15 @@ class DesiredState {
   // The recorded count, or 5 while no capability reply has been recorded.
   std::uint8_t effective_button_count() const;
 
+  // ---- Catch table ----
+
+  CatchHeld& catch_table() { return catch_; }
+  const CatchHeld& catch_table() const { return catch_; }
+
   // ---- Whole record ----
 
   // Forgets overrides, lock rows, media order, rewrite rules and transforms.
-  // The capability fields stay.
+  // The capability fields and the catch table stay.
   void clear();
   // True when nothing is held that the box would need to be told again.
   bool is_empty() const;
@@ -159,6 +166,7 @@ class DesiredState {
   std::vector<StoredTransform> transforms_;
   bool caps_known_ = false;
   std::uint8_t button_count_ = 0;
+  CatchHeld catch_;
 };
 
 }  // namespace tavrin
