@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "protocol/caught_event.h"
+
 namespace tavrin::sim {
 
 namespace {
@@ -32,6 +34,9 @@ Box::Box(BoxConfig config) : config_(std::move(config)), answers_(default_query_
   answers_[kQueryClipStatus] = [this](const BoxConfig&, std::span<const std::uint8_t>) {
     return clip_.report();
   };
+  answers_[kQueryCatchState] = [this](const BoxConfig&, std::span<const std::uint8_t>) {
+    return catches_.state_reply();
+  };
 }
 
 Box::~Box() = default;
@@ -46,6 +51,7 @@ void Box::register_handlers() {
   handlers_[FrameType::ClipCommand] = &Box::on_clip_command;
   handlers_[FrameType::ClipSetting] = &Box::on_clip_setting;
   handlers_[FrameType::ClipTriggerSet] = &Box::on_clip_trigger;
+  handlers_[FrameType::CatchEntry] = &Box::on_catch_entry;
 }
 
 // ---- carriers ----
@@ -136,6 +142,61 @@ MotionTotals Box::motion_totals() const {
 ClipStore Box::clip() const {
   std::lock_guard lock(mutex_);
   return clip_;
+}
+
+// ---- caught events ----
+
+std::vector<CatchTable::Entry> Box::catch_entries() const {
+  std::lock_guard lock(mutex_);
+  return catches_.entries();
+}
+
+void Box::set_clock(std::uint8_t domain, std::uint32_t start_us) {
+  std::lock_guard lock(mutex_);
+  clock_domain_ = domain;
+  clock_start_us_ = start_us;
+  clock_origin_ = std::chrono::steady_clock::now();
+}
+
+std::uint32_t Box::stamp_now() const {
+  std::lock_guard lock(mutex_);
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - clock_origin_);
+  return clock_start_us_ + static_cast<std::uint32_t>(us.count());  // wraps like the box's
+}
+
+bool Box::emit(CatchEvent event) {
+  std::lock_guard lock(mutex_);
+  return emit_locked(std::move(event), true);
+}
+
+bool Box::emit_stamped(CatchEvent event) {
+  std::lock_guard lock(mutex_);
+  return emit_locked(std::move(event), false);
+}
+
+std::size_t Box::emit_burst(std::size_t count,
+                            const std::function<CatchEvent(std::size_t)>& make) {
+  std::lock_guard lock(mutex_);
+  std::size_t sent = 0;
+  for (std::size_t i = 0; i < count; ++i) sent += emit_locked(make(i), true) ? 1 : 0;
+  return sent;
+}
+
+bool Box::emit_locked(CatchEvent event, bool stamp) {
+  std::uint8_t capture = 0;
+  if (!catches_.takes(event, &capture)) return false;
+  if (stamp) {
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - clock_origin_);
+    event.stamp = clock_start_us_ + static_cast<std::uint32_t>(us.count());
+    event.domain = clock_domain_;
+  }
+  if (auto* t = std::get_if<TrafficEvent>(&event.body); t && capture != 0 && t->data.size() > capture) {
+    t->data.resize(capture);
+  }
+  write_out(build_frame(type_byte(caught_frame_type(event)), 0, encode_caught_event(event)), false);
+  return true;
 }
 
 // ---- the box acting on its own ----
@@ -253,6 +314,8 @@ void Box::on_inject(const Frame& frame) { input_.inject(frame.payload); }
 
 void Box::on_motion(const Frame& frame) { input_.move(frame.payload); }
 
+void Box::on_catch_entry(const Frame& frame) { catches_.apply(frame.payload); }
+
 void Box::on_lock(const Frame& frame) {
   locks_.apply(frame.payload, std::min(config_.caps[0], kMaxButtons));
 }
@@ -356,6 +419,7 @@ void Box::forget_host_state() {
   locks_.clear();
   input_.clear();
   clip_.clear();
+  catches_.clear();
 }
 
 }  // namespace tavrin::sim

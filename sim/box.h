@@ -31,6 +31,7 @@
 
 #include "protocol/frame_codec.h"
 #include "sim/box_config.h"
+#include "sim/catch_table.h"
 #include "sim/byte_sink.h"
 #include "sim/clip_store.h"
 #include "sim/faults.h"
@@ -40,6 +41,7 @@
 #include "sim/lock_table.h"
 #include "sim/reply_builder.h"
 #include "sim/timer_queue.h"
+#include "types/catch_event.h"
 
 namespace tavrin::sim {
 
@@ -100,6 +102,24 @@ class Box {
   // The clip as the clip frames left it (content, settings, triggers).
   ClipStore clip() const;
 
+  // ---- caught events ----
+  // The catch table as the host's catch-entry frames left it.
+  std::vector<CatchTable::Entry> catch_entries() const;
+  // The box clock that stamps caught events: microseconds from `start_us`
+  // (wrapping at 2^32) since this call, on clock `domain` (0 or 1).
+  void set_clock(std::uint8_t domain, std::uint32_t start_us);
+  // The clock's stamp now.
+  std::uint32_t stamp_now() const;
+  // Sends the event as the box's caught frame, stamped now with the box
+  // clock, if its catch table takes it (a traffic packet's bytes cut to the
+  // capture limit). True when it was sent.
+  bool emit(CatchEvent event);
+  // As emit, keeping the event's own stamp and domain.
+  bool emit_stamped(CatchEvent event);
+  // `count` events made by make(i), back to back under one lock, so nothing
+  // else comes between them. Returns how many the table took.
+  std::size_t emit_burst(std::size_t count, const std::function<CatchEvent(std::size_t)>& make);
+
   // ---- the box acting on its own ----
   // A log frame [level, text...].
   void send_log(std::uint8_t level, std::string_view text);
@@ -152,6 +172,8 @@ class Box {
   void on_clip_command(const Frame& frame);
   void on_clip_setting(const Frame& frame);
   void on_clip_trigger(const Frame& frame);
+  void on_catch_entry(const Frame& frame);
+  bool emit_locked(CatchEvent event, bool stamp);
 
   // The rest run under mutex_.
   bool answers_this_try(std::uint8_t query_id);
@@ -175,6 +197,10 @@ class Box {
   std::uint8_t transfer_status_ = 0;
   std::optional<Bytes> transfer_data_;
   LockTable locks_;
+  CatchTable catches_;
+  std::uint8_t clock_domain_ = 0;
+  std::uint32_t clock_start_us_ = 0;
+  std::chrono::steady_clock::time_point clock_origin_ = std::chrono::steady_clock::now();
   InputRecord input_;
   ClipStore clip_;
   std::vector<Bytes> held_;

@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "device/event_stream.h"
+#include "device/input_stream.h"
 #include "device/log_stream.h"
 #include "link/transfer.h"
 #include "types/action.h"
@@ -161,6 +163,17 @@ class Device {
 
   // A new reader of the session's log queue; it does not keep the session.
   LogStream logs() const;
+
+  // ---- catching (catch.cc) ----
+
+  // Checks the filters, collapses duplicates and subscribes; the stream's
+  // last copy ends the subscription.
+  Result<EventStream> catch_events(std::span<const CatchFilter> filters) const;
+  // As catch_events, after the stricter input checks: every filter names
+  // an input class, with direction Both.
+  Result<InputStream> input_events(std::span<const CatchFilter> filters) const;
+  // The box's own view of its catch table (query 7).
+  Result<CatchState> query_catch() const;
 
   // The session's link, for feature operations and tests.
   const Link& link() const { return link_; }

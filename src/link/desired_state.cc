@@ -308,7 +308,7 @@ void DesiredState::clear() {
 
 bool DesiredState::is_empty() const {
   return overrides_.empty() && slots_.empty() && rewrites_.empty() && transforms_.empty() &&
-         clip_is_empty();
+         clip_is_empty() && catch_.empty();
 }
 
 }  // namespace tavrin

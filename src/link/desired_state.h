@@ -12,9 +12,9 @@
 // even when their frame does not go out.
 //
 // The clip record (ClipHeld) is its base, so it shares the desired-state
-// lock. Other host-side records (the merged catch table) are to join this
-// class the same way, guarded by the same mutex; clear() and is_empty()
-// must then cover them as well.
+// lock. The merged catch table lives here too (catch_table()), owned by the
+// catch registry: clear() leaves it alone, since a reset ends the
+// subscriptions separately.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "link/clip_held.h"
+#include "link/catch_held.h"
 #include "types/action.h"
 #include "types/direction.h"
 #include "types/lock.h"
@@ -131,10 +132,16 @@ class DesiredState : public ClipHeld {
   // The recorded count, or 5 while no capability reply has been recorded.
   std::uint8_t effective_button_count() const;
 
+  // ---- Catch table ----
+
+  CatchHeld& catch_table() { return catch_; }
+  const CatchHeld& catch_table() const { return catch_; }
+
   // ---- Whole record ----
 
   // Forgets overrides, lock rows, media order, rewrite rules, transforms
-  // and the whole clip record. The capability fields stay.
+  // and the whole clip record. The capability fields and the catch table
+  // stay.
   void clear();
   // True when nothing is held that the box would need to be told again.
   bool is_empty() const;
@@ -161,6 +168,7 @@ class DesiredState : public ClipHeld {
   std::vector<StoredTransform> transforms_;
   bool caps_known_ = false;
   std::uint8_t button_count_ = 0;
+  CatchHeld catch_;
 };
 
 }  // namespace tavrin

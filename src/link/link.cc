@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "link/catch_delivery.h"
 #include "link/keepalive.h"
 #include "link/link_inner.h"
 #include "link/reader.h"
@@ -24,7 +25,11 @@ Link Link::from_transport(TransportPtr transport) {
   auto inner = std::make_shared<LinkInner>(std::move(transport));
   inner->reader = spawn_reader(ReaderCtx{inner->slot, inner->counters, inner->pending,
                                          inner->watch, inner->logs, inner->incoming,
-                                         inner->stop, {}, {}});
+                                         inner->stop, {},
+                                         [catches = inner->catches](FrameType type,
+                                                                    const Bytes& payload) {
+                                           deliver_event(*catches, type, payload);
+                                         }});
   // Should this throw, `inner` goes and its destructor joins the reader.
   inner->keepalive = spawn_keepalive(KeepaliveCtx{inner->writer(), inner->pending, inner->watch,
                                                   inner->reassert, inner->stop,

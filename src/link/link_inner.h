@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "link/box_identity.h"
+#include "link/catch_reg.h"
 #include "link/correlation.h"
 #include "link/counters.h"
 #include "link/desired_state.h"
@@ -53,6 +54,8 @@ struct LinkInner {
   // What the box should hold, under the desired-state lock.
   std::shared_ptr<Guarded<DesiredState>> desired = std::make_shared<Guarded<DesiredState>>();
   std::shared_ptr<StopFlag> stop = std::make_shared<StopFlag>(false);
+  // Catch subscriptions; the reader shares it to deliver caught events.
+  std::shared_ptr<CatchRegistry> catches = std::make_shared<CatchRegistry>();
 
   mutable std::mutex identity_lock;
   std::optional<BoxIdentity> identity;  // guarded by identity_lock

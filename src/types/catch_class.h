@@ -1,6 +1,6 @@
-// Catch classes: what a catch filter or a clip packet trigger watches.
-// Input classes (0 to 3) arrive decoded; traffic classes (4 to 11) arrive
-// as packets with their bytes.
+// Catch classes: what a catch filter selects. Input classes (0 to 3) arrive
+// from the box decoded; traffic classes (4 to 11) arrive as packets with
+// their bytes. The number is the byte used on the wire and in C records.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +26,10 @@ enum class CatchClass : std::uint8_t {
 
 inline constexpr std::uint8_t raw(CatchClass c) { return static_cast<std::uint8_t>(c); }
 
-// The class numbered `value`, or nothing above 11.
+// The byte that stands for "every class" where a class is optional.
+inline constexpr std::uint8_t kEveryClassByte = 255;
+
+// The class numbered `value`, or nothing for a value above 11.
 inline constexpr std::optional<CatchClass> catch_class_from_raw(std::uint8_t value) {
   if (value > raw(CatchClass::ClipTransfer)) return std::nullopt;
   return static_cast<CatchClass>(value);

@@ -62,4 +62,15 @@ run clip clear || fail "clear"
 status=$(run clip status)
 echo "$status" | grep -q '^counters   1 0 1 0$' || fail "not cleared: $status"
 echo "$status" | grep -q '^trigger' && fail "trigger left: $status"
+# record runs until Ctrl-C and leaves a description that clip reads back.
+"$ctl" --port "$port" record "$dir/rec.clip" 2>"$dir/rec.err" &
+rec_pid=$!
+for _ in $(seq 100); do
+  grep -q "recording" "$dir/rec.err" && break
+  sleep 0.05
+done
+kill -INT $rec_pid
+wait $rec_pid || fail "record did not end cleanly on SIGINT: $(cat "$dir/rec.err")"
+grep -q "recorded 0 events" "$dir/rec.err" || fail "record summary: $(cat "$dir/rec.err")"
+[ "$(run clip check "$dir/rec.clip")" = "0 entries, 0 bytes" ] || fail "recorded file unreadable"
 echo "tavrinctl clip: ok"

@@ -127,7 +127,7 @@ class FrameReader {
     } else {
       return "raw direction is in or out";
     }
-    const auto data = w.size() == 4 ? parse_hex(w[3]) : std::optional<std::vector<uint8_t>>({});
+    const auto data = w.size() == 4 ? parse_hex(w[3]) : std::optional<std::vector<uint8_t>>(std::vector<uint8_t>{});
     if (!data) return "raw data is hex bytes, such as 01ff";
     tavrin_clip_frame_raw(frame(), static_cast<uint8_t>(*ep), direction, data->data(),
                           data->size());
@@ -144,7 +144,7 @@ class FrameReader {
     for (const auto& x : v) {
       if (!x) return "transfer values: TARGET, REQTYPE, REQ 0 to 255; VALUE, INDEX, LENGTH 0 to 65535";
     }
-    const auto data = w.size() == 8 ? parse_hex(w[7]) : std::optional<std::vector<uint8_t>>({});
+    const auto data = w.size() == 8 ? parse_hex(w[7]) : std::optional<std::vector<uint8_t>>(std::vector<uint8_t>{});
     if (!data) return "transfer data is hex bytes, such as 01ff";
     const TavrinSetupPacket setup{static_cast<uint8_t>(*v[1]), static_cast<uint8_t>(*v[2]),
                                   static_cast<uint16_t>(*v[3]), static_cast<uint16_t>(*v[4]),

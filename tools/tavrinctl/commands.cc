@@ -6,6 +6,7 @@ void add_info_commands(std::vector<Command>& out);
 void add_option_commands(std::vector<Command>& out);
 void add_input_commands(std::vector<Command>& out);
 void add_clip_commands(std::vector<Command>& out);
+void add_record_commands(std::vector<Command>& out);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> all = [] {
@@ -14,6 +15,7 @@ const std::vector<Command>& commands() {
     add_option_commands(out);
     add_input_commands(out);
     add_clip_commands(out);
+    add_record_commands(out);
     return out;
   }();
   return all;

@@ -1,0 +1,19 @@
+#include "link/catch_delivery.h"
+
+#include <mutex>
+
+#include "protocol/caught_event.h"
+
+namespace tavrin {
+
+void deliver_event(CatchRegistry& registry, FrameType type, std::span<const std::uint8_t> payload) {
+  const auto event = decode_caught_event(type, payload);
+  if (!event) {
+    registry.malformed.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  std::lock_guard lock(registry.mu);
+  registry.reg.deliver(*event);
+}
+
+}  // namespace tavrin
