@@ -23,7 +23,17 @@ constexpr const char* kClipHelp =
     "clip unbind USAGE [press|release|both]\n"
     "clip unbind-all             drop every trigger\n"
     "clip loop|retain|ride on|off\n"
-    "clip status                 the clip's state, settings and triggers\n";
+    "clip status                 the clip's state, settings and triggers\n"
+    "\n"
+    "A clip description has one entry per line ('#' starts a comment):\n"
+    "  gap N                     a pause of N (1 to 65535) in the box's unit\n"
+    "  ITEM; ITEM; ...           one frame holding every item of the line:\n"
+    "    move DX DY | wheel N | pan N\n"
+    "    press USAGE | release USAGE | force-release USAGE   (button:N, key:N, media:N)\n"
+    "    raw EP in|out [HEX]\n"
+    "    transfer TARGET REQTYPE REQ VALUE INDEX LENGTH [HEX]\n"
+    "A frame holds at most 8 edges and 8 raw reports and 512 encoded bytes.\n"
+    "A bad line is reported as FILE:LINE and nothing is sent to the box.\n";
 
 const char* const kActions[] = {"start", "stop", "pause", "resume", "restart", "toggle"};
 
