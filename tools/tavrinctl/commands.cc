@@ -5,6 +5,8 @@ namespace tavrinctl {
 void add_info_commands(std::vector<Command>& out);
 void add_option_commands(std::vector<Command>& out);
 void add_input_commands(std::vector<Command>& out);
+void add_watch_command(std::vector<Command>& out);
+void add_traffic_command(std::vector<Command>& out);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> all = [] {
@@ -12,6 +14,8 @@ const std::vector<Command>& commands() {
     add_info_commands(out);
     add_option_commands(out);
     add_input_commands(out);
+    add_watch_command(out);
+    add_traffic_command(out);
     return out;
   }();
   return all;
