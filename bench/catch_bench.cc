@@ -56,6 +56,17 @@ struct Rig {
     device = std::move(*d);
     return true;
   }
+
+  // The box applies catch-table frames as it reads them; events it emits
+  // before then are not caught.
+  bool table_reached_box() const {
+    const auto end = Clock::now() + 2s;
+    while (box->catch_entries().empty()) {
+      if (Clock::now() > end) return false;
+      std::this_thread::sleep_for(1ms);
+    }
+    return true;
+  }
 };
 
 void BM_CaughtMotionFanOut(benchmark::State& state) {
@@ -69,6 +80,10 @@ void BM_CaughtMotionFanOut(benchmark::State& state) {
   for (std::size_t i = 0; i < subs; ++i) {
     const CatchFilter axes = CatchFilter::of_class(CatchClass::Axis);
     streams.push_back(*rig.device->catch_events(std::span(&axes, 1)));
+  }
+  if (!rig.table_reached_box()) {
+    state.SkipWithError("the box never got its catch table");
+    return;
   }
   double delivered = 0, sent = 0, seconds = 0, dropped = 0;
   for (auto _ : state) {
@@ -111,46 +126,64 @@ BENCHMARK(BM_CaughtMotionFanOut)->Arg(1)->Arg(8)->Arg(32)->Iterations(3)->UseMan
 
 // Raw one-way latency of a pty: a frame-sized write on the master until a
 // thread blocked in poll() on the slave has read it.
-void raw_pty_one_way(std::vector<double>& us, int samples) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
-  const int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
-  termios t{};
-  tcgetattr(slave, &t);
-  cfmakeraw(&t);
-  tcsetattr(slave, TCSANOW, &t);
-  std::atomic<int> seen{0};
-  std::atomic<bool> stop{false};
-  std::atomic<std::int64_t> arrived_ns{0};
-  std::thread reader([&] {
+class RawPty {
+ public:
+  RawPty() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    slave_ = ::open(ptsname(master_), O_RDWR | O_NOCTTY);
+    if (slave_ < 0) return;
+    termios t{};
+    tcgetattr(slave_, &t);
+    cfmakeraw(&t);
+    tcsetattr(slave_, TCSANOW, &t);
+    reader_ = std::thread([this] { read_frames(); });
+  }
+  ~RawPty() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+  }
+  bool ok() const { return slave_ >= 0; }
+
+  // One sample in microseconds, or a negative value when the write failed.
+  double one_way() {
+    const std::uint8_t frame[kFrame] = {};
+    const int before = seen_.load();
+    const auto t0 = Clock::now();
+    if (write(master_, frame, sizeof frame) != static_cast<ssize_t>(sizeof frame)) return -1;
+    while (seen_.load() == before) std::this_thread::yield();
+    return static_cast<double>(arrived_ns_.load() - t0.time_since_epoch().count()) / 1e3;
+  }
+
+ private:
+  static constexpr std::size_t kFrame = 19;  // a caught-motion frame on the wire
+
+  void read_frames() {
     std::uint8_t buf[64];
     std::size_t have = 0;
-    while (!stop) {
-      pollfd p{slave, POLLIN, 0};
+    while (!stop_) {
+      pollfd p{slave_, POLLIN, 0};
       if (poll(&p, 1, 50) <= 0) continue;
-      const ssize_t n = read(slave, buf, sizeof buf);
+      const ssize_t n = read(slave_, buf, sizeof buf);
       if (n <= 0) continue;
       have += static_cast<std::size_t>(n);
-      if (have >= 19) {
-        have -= 19;
-        arrived_ns = Clock::now().time_since_epoch().count();
-        seen.fetch_add(1);
+      if (have >= kFrame) {
+        have -= kFrame;
+        arrived_ns_ = Clock::now().time_since_epoch().count();
+        seen_.fetch_add(1);
       }
     }
-  });
-  const std::uint8_t frame[19] = {};
-  for (int i = 0; i < samples; ++i) {
-    const int before = seen.load();
-    const auto t0 = Clock::now();
-    if (write(master, frame, sizeof frame) != static_cast<ssize_t>(sizeof frame)) break;
-    while (seen.load() == before) std::this_thread::yield();
-    us.push_back(static_cast<double>(arrived_ns.load() - t0.time_since_epoch().count()) / 1e3);
   }
-  stop = true;
-  reader.join();
-  close(slave);
-  close(master);
-}
+
+  int master_ = -1;
+  int slave_ = -1;
+  std::atomic<int> seen_{0};
+  std::atomic<bool> stop_{false};
+  std::atomic<std::int64_t> arrived_ns_{0};
+  std::thread reader_;
+};
 
 void BM_CaughtMotionLatency(benchmark::State& state) {
   Rig rig;
@@ -160,17 +193,28 @@ void BM_CaughtMotionLatency(benchmark::State& state) {
   }
   const CatchFilter axes = CatchFilter::of_class(CatchClass::Axis);
   EventStream stream = *rig.device->catch_events(std::span(&axes, 1));
+  if (!rig.table_reached_box()) {
+    state.SkipWithError("the box never got its catch table");
+    return;
+  }
+  RawPty raw;
+  if (!raw.ok()) {
+    state.SkipWithError("no pty for the raw measurement");
+    return;
+  }
   std::vector<double> lib_us;
   std::vector<double> raw_us;
   for (auto _ : state) {
     const auto start = Clock::now();
+    // Library and raw samples alternate, so both see the same load.
     for (int i = 0; i < kLatencySamples; ++i) {
       const auto t0 = Clock::now();
       rig.box->emit(step(static_cast<std::uint64_t>(i)));
       if (!stream.recv_timeout(1s)) break;
       lib_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+      const double r = raw.one_way();
+      if (r >= 0) raw_us.push_back(r);
     }
-    raw_pty_one_way(raw_us, kLatencySamples);
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
   }
   std::sort(lib_us.begin(), lib_us.end());
