@@ -7,6 +7,8 @@ void add_option_commands(std::vector<Command>& out);
 void add_input_commands(std::vector<Command>& out);
 void add_clip_commands(std::vector<Command>& out);
 void add_record_commands(std::vector<Command>& out);
+void add_watch_command(std::vector<Command>& out);
+void add_traffic_command(std::vector<Command>& out);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> all = [] {
@@ -16,6 +18,8 @@ const std::vector<Command>& commands() {
     add_input_commands(out);
     add_clip_commands(out);
     add_record_commands(out);
+    add_watch_command(out);
+    add_traffic_command(out);
     return out;
   }();
   return all;
