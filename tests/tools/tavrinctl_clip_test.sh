@@ -2,14 +2,16 @@
 # tavrinctl clip against the box simulator on a pty: a described clip is
 # uploaded and the box holds exactly its bytes; triggers and settings show
 # in the status; a file with a bad line names the line and changes nothing
-# on the box.
+# on the box. Then the round trip: the simulator presses and releases a
+# button while tavrinctl record captures it (across the box clock's wrap),
+# and the recording uploads as a clip the simulator holds byte for byte.
 # usage: tavrinctl_clip_test.sh TAVRIN_SIM TAVRINCTL
 set -eu
 sim=$1
 ctl=$2
 dir=$(mktemp -d)
 out="$dir/sim.out"
-"$sim" >"$out" &
+"$sim" --press-every 40 --clock-start 4294900000 >"$out" &
 sim_pid=$!
 trap 'kill $sim_pid 2>/dev/null || true; rm -rf "$dir"' EXIT INT TERM
 port=""
@@ -62,15 +64,29 @@ run clip clear || fail "clear"
 status=$(run clip status)
 echo "$status" | grep -q '^counters   1 0 1 0$' || fail "not cleared: $status"
 echo "$status" | grep -q '^trigger' && fail "trigger left: $status"
-# record runs until Ctrl-C and leaves a description that clip reads back.
+# record runs until Ctrl-C; the simulator presses and releases button 0
+# every 40 ms meanwhile, and the recording uploads as it was written.
 "$ctl" --port "$port" record "$dir/rec.clip" 2>"$dir/rec.err" &
 rec_pid=$!
 for _ in $(seq 100); do
   grep -q "recording" "$dir/rec.err" && break
   sleep 0.05
 done
+sleep 1
 kill -INT $rec_pid
 wait $rec_pid || fail "record did not end cleanly on SIGINT: $(cat "$dir/rec.err")"
-grep -q "recorded 0 events" "$dir/rec.err" || fail "record summary: $(cat "$dir/rec.err")"
-[ "$(run clip check "$dir/rec.clip")" = "0 entries, 0 bytes" ] || fail "recorded file unreadable"
+grep -q "recorded [0-9]* events" "$dir/rec.err" || fail "record summary: $(cat "$dir/rec.err")"
+presses=$(grep -c '^press button:0x00$' "$dir/rec.clip" || true)
+releases=$(grep -c '^release button:0x00$' "$dir/rec.clip" || true)
+gaps=$(grep -c '^gap [0-9]*$' "$dir/rec.clip" || true)
+[ "$presses" -ge 3 ] && [ "$releases" -ge 3 ] && [ "$gaps" -ge 5 ] ||
+  fail "recording holds $presses presses, $releases releases, $gaps gaps: $(cat "$dir/rec.clip")"
+# The gaps come from the box's stamps: together they span most of the
+# second recorded.
+awk '/^gap / { total += $2 } END { exit !(total >= 200 && total <= 5000) }' "$dir/rec.clip" ||
+  fail "gaps do not span the recording: $(grep '^gap' "$dir/rec.clip" | tr '\n' ' ')"
+size=$(run clip check "$dir/rec.clip" | sed -n 's/^[0-9]* entries, \([0-9]*\) bytes$/\1/p')
+[ -n "$size" ] || fail "recorded file unreadable"
+run clip upload "$dir/rec.clip" >/dev/null || fail "upload of the recording"
+run clip status | grep -q "^counters   [0-9]* $size " || fail "the box does not hold the recording"
 echo "tavrinctl clip: ok"
