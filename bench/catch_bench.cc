@@ -69,8 +69,11 @@ struct Rig {
   }
 };
 
+// Arguments: subscriptions, and the simulator's rate in events per second
+// (0: as fast as the pty takes them).
 void BM_CaughtMotionFanOut(benchmark::State& state) {
   const auto subs = static_cast<std::size_t>(state.range(0));
+  const auto rate = static_cast<double>(state.range(1));
   Rig rig;
   if (!rig.open()) {
     state.SkipWithError("no pty or no session");
@@ -104,7 +107,7 @@ void BM_CaughtMotionFanOut(benchmark::State& state) {
     }
     const auto t0 = Clock::now();
     {
-      sim::EventPump pump(rig.box, 0, step);
+      sim::EventPump pump(rig.box, rate, step);
       std::this_thread::sleep_for(kPumpFor);
       pump.stop();
       sent += static_cast<double>(pump.sent());
@@ -122,7 +125,16 @@ void BM_CaughtMotionFanOut(benchmark::State& state) {
   state.counters["delivered_total_per_s"] = delivered / seconds;
   state.counters["host_drops"] = dropped;
 }
-BENCHMARK(BM_CaughtMotionFanOut)->Arg(1)->Arg(8)->Arg(32)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaughtMotionFanOut)
+    ->ArgNames({"subs", "rate"})
+    ->Args({1, 0})
+    ->Args({8, 0})
+    ->Args({32, 0})
+    ->Args({1, 30000})   // the real link's most
+    ->Args({32, 30000})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Raw one-way latency of a pty: a frame-sized write on the master until a
 // thread blocked in poll() on the slave has read it.

@@ -13,7 +13,17 @@ void deliver_event(CatchRegistry& registry, FrameType type, std::span<const std:
     return;
   }
   std::lock_guard lock(registry.mu);
-  registry.reg.deliver(*event);
+  registry.reg.deliver(*event, registry.to_wake);
+}
+
+void wake_receivers(CatchRegistry& registry) {
+  std::vector<std::shared_ptr<CatchQueue>> queues;
+  {
+    std::lock_guard lock(registry.mu);
+    if (registry.to_wake.empty()) return;
+    queues.swap(registry.to_wake);
+  }
+  for (const auto& q : queues) q->wake_receivers();
 }
 
 }  // namespace tavrin

@@ -110,14 +110,18 @@ FilterSet CatchReg::effective() const {
   return effective_table(gathered);
 }
 
-void CatchReg::deliver(const CatchEvent& event) const {
+void CatchReg::deliver(const CatchEvent& event,
+                       std::vector<std::shared_ptr<CatchQueue>>& to_wake) const {
   for (const CatchSub& s : subs_) {
     const bool takes = std::any_of(s.filters.begin(), s.filters.end(), [&](const auto& entry) {
       return filter_matches(entry.second, event);
     });
     if (!takes) continue;
-    if (s.queue->push(event) == PushOutcome::DroppedOldest) {
+    if (s.queue->push_quiet(event) == PushOutcome::DroppedOldest) {
       s.dropped->fetch_add(1, std::memory_order_relaxed);
+    }
+    if (std::find(to_wake.begin(), to_wake.end(), s.queue) == to_wake.end()) {
+      to_wake.push_back(s.queue);
     }
   }
 }

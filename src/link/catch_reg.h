@@ -49,8 +49,10 @@ class CatchReg {
   FilterSet effective() const;
   // Hands a copy of the event to every subscription one of whose filters
   // matches it, without blocking: a full queue loses its oldest event and
-  // the subscription's dropped counter goes up.
-  void deliver(const CatchEvent& event) const;
+  // the subscription's dropped counter goes up. Blocked receivers are not
+  // woken yet: each queue that got the event is added to `to_wake` (once),
+  // and the caller wakes them when its batch is done.
+  void deliver(const CatchEvent& event, std::vector<std::shared_ptr<CatchQueue>>& to_wake) const;
 
   const std::vector<CatchSub>& subs() const { return subs_; }
 
@@ -73,6 +75,8 @@ struct CatchRegistry {
   std::atomic<std::uint64_t> next_id{0};
   // Caught-event frames dropped because they did not decode.
   std::atomic<std::uint64_t> malformed{0};
+  // Queues given events since the last wake-up; guarded by mu.
+  std::vector<std::shared_ptr<CatchQueue>> to_wake;
 };
 
 }  // namespace tavrin

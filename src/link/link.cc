@@ -29,7 +29,8 @@ Link Link::from_transport(TransportPtr transport) {
                                          [catches = inner->catches](FrameType type,
                                                                     const Bytes& payload) {
                                            deliver_event(*catches, type, payload);
-                                         }});
+                                         },
+                                         [catches = inner->catches] { wake_receivers(*catches); }});
   // Should this throw, `inner` goes and its destructor joins the reader.
   inner->keepalive = spawn_keepalive(KeepaliveCtx{inner->writer(), inner->pending, inner->watch,
                                                   inner->reassert, inner->stop,

@@ -42,6 +42,8 @@ struct ReaderCtx {
   std::function<void(const StopFlag&)> on_read_failure;
   // Receives caught motion, usage and traffic frames; dropped when empty.
   std::function<void(FrameType, const Bytes&)> on_caught_event;
+  // Runs after the frames of each read have been routed (may be empty).
+  std::function<void()> after_frames;
 };
 
 // Starts the reader thread. Throws std::system_error when it cannot.

@@ -96,8 +96,10 @@ class QueueCore {
  protected:
   // Appends under the lock; `make_room` runs first with the lock held and
   // returns whether it discarded the oldest value. False when closed.
+  // With `wake` false the receivers are not woken: the producer promises a
+  // later wake_receivers() (a batch of values, one wake-up).
   template <class MakeRoom>
-  std::optional<bool> push_locked(T&& v, MakeRoom&& make_room) {
+  std::optional<bool> push_locked(T&& v, MakeRoom&& make_room, bool wake = true) {
     bool dropped = false;
     {
       std::lock_guard lock(mu_);
@@ -106,9 +108,15 @@ class QueueCore {
       items_.push_back(std::move(v));
       update_ready_locked();
     }
-    ready_cv_.notify_one();
+    if (wake) ready_cv_.notify_one();
     return dropped;
   }
+
+ public:
+  // Wakes every blocked receiver (after pushes that did not).
+  void wake_receivers() { ready_cv_.notify_all(); }
+
+ protected:
 
  private:
   Received<T> take_front_locked() {

@@ -153,7 +153,9 @@ TEST(CatchReg, FullQueueDropsTheOldestAndCounts) {
   auto queue = std::make_shared<CatchQueue>(kCatchQueueCapacity);
   auto dropped = std::make_shared<DroppedCounter>(0);
   reg.add(CatchSub{1, collapse(std::vector<CatchFilter>{whole(CatchClass::Axis)}), queue, dropped});
-  for (std::uint32_t i = 0; i < 300; ++i) reg.deliver(CatchEvent{i, 0, MotionEvent{1, 0, 0, 0}});
+  std::vector<std::shared_ptr<CatchQueue>> to_wake;
+  for (std::uint32_t i = 0; i < 300; ++i) reg.deliver(CatchEvent{i, 0, MotionEvent{1, 0, 0, 0}}, to_wake);
+  EXPECT_EQ(to_wake, std::vector<std::shared_ptr<CatchQueue>>{queue});  // listed once
   EXPECT_EQ(queue->size(), 256u);
   EXPECT_EQ(dropped->load(), 44u);
   EXPECT_EQ(queue->try_pop()->stamp, 44u);
