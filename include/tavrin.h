@@ -878,6 +878,472 @@ TAVRIN_API bool tavrin_log_stream_recv_timeout(TavrinLogStream *stream, uint64_t
 TAVRIN_API TavrinLogStream *tavrin_log_stream_clone(const TavrinLogStream *stream);
 /* Releases one stream handle; NULL is ignored. */
 TAVRIN_API void tavrin_log_stream_free(TavrinLogStream *stream);
+/* A descriptor to wait on in poll/epoll/select (or a GLib or libuv loop)
+ * beside descriptors of your own: it polls readable while a line is queued
+ * (so tavrin_log_stream_try_recv would return one), and also once the
+ * session is gone with nothing left queued (try_recv then returns false
+ * for good: stop watching). It is level-triggered and shared by every log
+ * stream of the session. It belongs to the library: never read, write or
+ * close it; it stays valid while this stream handle lives. -1 for NULL or
+ * when the system has no descriptor to spare. */
+TAVRIN_API int tavrin_log_stream_fd(const TavrinLogStream *stream);
+
+/* ---- Catch filters ------------------------------------------------------ */
+
+/* Catch classes: input classes arrive decoded, traffic classes as packets. */
+enum {
+  TAVRIN_CATCH_BUTTON = 0,
+  TAVRIN_CATCH_KEY = 1,
+  TAVRIN_CATCH_MEDIA = 2,
+  TAVRIN_CATCH_AXIS = 3,
+  TAVRIN_CATCH_HID_IN = 4,
+  TAVRIN_CATCH_HID_OUT = 5,
+  TAVRIN_CATCH_VENDOR_INTERRUPT = 6,
+  TAVRIN_CATCH_VENDOR_BULK = 7,
+  TAVRIN_CATCH_CONTROL = 8,
+  TAVRIN_CATCH_EMIT = 9,
+  TAVRIN_CATCH_BUS = 10,
+  TAVRIN_CATCH_CLIP_TRANSFER = 11,
+  TAVRIN_CATCH_EVERY_CLASS = 255
+};
+
+/* What a subscription asks the box to report (6 bytes). class 255 with id
+ * 0xFFFF is every class; id 0xFFFF is every id of the class. direction: 0
+ * both, 1 press / positive motion / IN, 2 release / negative motion / OUT
+ * (3 and 4 are refused by subscriptions). capture: how many bytes of a
+ * traffic packet to attach, 0 for no limit. Filters with equal class, id
+ * and direction share one of the box's 32 catch-table entries. */
+typedef struct TAVRIN_ALIGNED(2) TavrinCatchFilter {
+  uint8_t catch_class; /* TAVRIN_CATCH_* */
+  uint8_t reserved;    /* written 0, ignored on input */
+  uint16_t id;
+  uint8_t direction;
+  uint8_t capture;
+} TavrinCatchFilter;
+
+/* Pure constructors: they check nothing, never fail and leave the last
+ * error alone; a record no filter can hold is refused by the subscription
+ * that receives it. */
+TAVRIN_API TavrinCatchFilter tavrin_catch_filter_everything(void);
+/* Writes the four input-class filters (button, key, media, axis) to
+ * out[0..3]; NULL writes nothing. */
+TAVRIN_API void tavrin_catch_filter_all_input(TavrinCatchFilter *out);
+TAVRIN_API TavrinCatchFilter tavrin_catch_filter_traffic(uint8_t catch_class, uint16_t id);
+TAVRIN_API TavrinCatchFilter tavrin_catch_filter_traffic_class(uint8_t catch_class);
+TAVRIN_API TavrinCatchFilter tavrin_catch_filter_watch(TavrinUsage usage);
+TAVRIN_API TavrinCatchFilter tavrin_catch_filter_watch_class(uint8_t usage_class);
+TAVRIN_API TavrinCatchFilter tavrin_catch_filter_watch_axis(uint8_t axis);
+TAVRIN_API TavrinCatchFilter tavrin_catch_filter_watch_axes(void);
+TAVRIN_API TavrinCatchFilter tavrin_catch_filter_with_direction(TavrinCatchFilter f,
+                                                               uint8_t direction);
+TAVRIN_API TavrinCatchFilter tavrin_catch_filter_with_capture(TavrinCatchFilter f,
+                                                             uint8_t capture);
+TAVRIN_API TavrinCatchFilter tavrin_catch_filter_on_press(TavrinCatchFilter f);
+TAVRIN_API TavrinCatchFilter tavrin_catch_filter_inbound(TavrinCatchFilter f);
+TAVRIN_API TavrinCatchFilter tavrin_catch_filter_on_release(TavrinCatchFilter f);
+TAVRIN_API TavrinCatchFilter tavrin_catch_filter_outbound(TavrinCatchFilter f);
+/* True when both occupy one catch-table entry (capture ignored). */
+TAVRIN_API bool tavrin_catch_filter_same_address(TavrinCatchFilter a, TavrinCatchFilter b);
+TAVRIN_API bool tavrin_catch_class_is_input(uint8_t catch_class);
+TAVRIN_API bool tavrin_catch_class_is_traffic(uint8_t catch_class);
+
+/* The box's own view of its catch table (284 bytes). Entries past count
+ * hold the filter bytes FF 00 FF FF 00 00 and value 0. The meaning of the
+ * other fields is the box's. */
+typedef struct TavrinCatchEntry {
+  TavrinCatchFilter filter;
+  uint16_t value;
+} TavrinCatchEntry;
+
+typedef struct TavrinCatchState {
+  uint8_t flag;
+  uint32_t counter1;
+  uint32_t counter2;
+  int32_t signed_value; /* INT32_MIN when none */
+  int16_t value16;
+  uint32_t duration_ms; /* 0xFFFFFFFF when none */
+  uint16_t count;       /* entries filled, at most 32 */
+  TavrinCatchEntry entries[32];
+} TavrinCatchState;
+
+TAVRIN_API TavrinStatus tavrin_device_query_catch(const TavrinDevice *device,
+                                                  TavrinCatchState *out);
+
+/* ---- Event streams ------------------------------------------------------ */
+
+/* Each subscription has its own queue of 256 events. When the reader falls
+ * behind, the oldest queued event is dropped to make room and counted
+ * (tavrin_event_stream_dropped); the library never waits for a slow
+ * reader. */
+
+typedef struct TavrinMotionEvent {
+  int16_t x;
+  int16_t y;
+  int16_t wheel;
+  int16_t pan;
+} TavrinMotionEvent;
+
+/* A usage report: the usages of one class held after a change. */
+typedef struct TavrinUsageEvent {
+  uint8_t usage_class;    /* TAVRIN_CLASS_* */
+  uint8_t edge;           /* the direction of the change that caused it */
+  uint16_t count;         /* usages filled, at most 256 */
+  TavrinUsage usages[256]; /* in report order; entries past count are 0 */
+} TavrinUsageEvent;
+
+/* One USB packet or bus event (190 bytes); read it with the
+ * tavrin_traffic_event_* accessors. */
+typedef struct TavrinTrafficEvent {
+  uint8_t catch_class; /* TAVRIN_CATCH_* (4 to 11) */
+  uint8_t reserved;
+  uint16_t id;
+  uint8_t direction;
+  uint8_t flags;
+  uint16_t wire_len;     /* the packet's length on the bus */
+  uint16_t captured_len; /* bytes in data, at most 180 */
+  uint8_t data[180];
+} TavrinTrafficEvent;
+
+enum { TAVRIN_EVENT_MOTION = 0, TAVRIN_EVENT_USAGE = 1, TAVRIN_EVENT_TRAFFIC = 2 };
+
+/* One caught event (1040 bytes). stamp is box time in microseconds on
+ * clock `domain` (0 or 1); map it to host time with a TavrinTimeline. */
+typedef struct TavrinCatchEvent {
+  uint8_t kind; /* TAVRIN_EVENT_* */
+  uint32_t stamp;
+  uint8_t domain;
+  union {
+    TavrinMotionEvent motion;
+    TavrinUsageEvent usage;
+    TavrinTrafficEvent traffic;
+  } u;
+} TavrinCatchEvent;
+
+/* A catch subscription's stream. Clones share its queue (each event goes to
+ * one of them); freeing the last clone ends the subscription, on the
+ * freeing thread (it may write to the box). A stream keeps its session
+ * alive. */
+typedef struct TavrinEventStream TavrinEventStream;
+
+TAVRIN_API TavrinStatus tavrin_device_catch_events(const TavrinDevice *device,
+                                                   const TavrinCatchFilter *filters,
+                                                   size_t count, TavrinEventStream **out);
+/* Waits without limit; TAVRIN_ERR_DISCONNECTED once the subscription has
+ * ended (box reset) and nothing is left queued. */
+TAVRIN_API TavrinStatus tavrin_event_stream_recv(TavrinEventStream *stream,
+                                                 TavrinCatchEvent *out);
+TAVRIN_API bool tavrin_event_stream_try_recv(TavrinEventStream *stream, TavrinCatchEvent *out);
+TAVRIN_API bool tavrin_event_stream_recv_timeout(TavrinEventStream *stream, uint64_t timeout_ms,
+                                                 TavrinCatchEvent *out);
+TAVRIN_API bool tavrin_event_stream_is_connected(const TavrinEventStream *stream);
+TAVRIN_API uint64_t tavrin_event_stream_dropped(const TavrinEventStream *stream);
+TAVRIN_API TavrinEventStream *tavrin_event_stream_clone(const TavrinEventStream *stream);
+TAVRIN_API void tavrin_event_stream_free(TavrinEventStream *stream);
+/* A descriptor to wait on beside your own: readable while an event is
+ * queued (so tavrin_event_stream_try_recv would return one), and also once
+ * the subscription has ended with nothing left (try_recv then returns false
+ * for good: stop watching). Level-triggered; shared by the stream's clones.
+ * It belongs to the library: never read, write or close it; it stays valid
+ * while any clone of the stream lives. -1 for NULL or when the system has
+ * no descriptor to spare. */
+TAVRIN_API int tavrin_event_stream_fd(const TavrinEventStream *stream);
+
+/* Traffic-event accessors: pure, false / 0 / NULL for NULL. */
+/* The payload bytes (after the setup packet for control and clip
+ * transfers) and their number in *out_len. */
+TAVRIN_API const uint8_t *tavrin_traffic_event_data(const TavrinTrafficEvent *event,
+                                                    size_t *out_len);
+/* The 8 setup bytes of a control or clip transfer, or NULL. */
+TAVRIN_API const uint8_t *tavrin_traffic_event_setup(const TavrinTrafficEvent *event);
+/* Fewer bytes captured than the packet had. */
+TAVRIN_API bool tavrin_traffic_event_truncated(const TavrinTrafficEvent *event);
+/* A rewrite rule of the box acted on the packet (classes 4 to 9). */
+TAVRIN_API bool tavrin_traffic_event_rule_acted(const TavrinTrafficEvent *event);
+TAVRIN_API bool tavrin_traffic_event_bulk_end_of_transfer(const TavrinTrafficEvent *event);
+TAVRIN_API bool tavrin_traffic_event_bulk_zlp(const TavrinTrafficEvent *event);
+TAVRIN_API bool tavrin_traffic_event_control_status(const TavrinTrafficEvent *event,
+                                                    uint8_t *out);
+TAVRIN_API bool tavrin_traffic_event_transfer_status(const TavrinTrafficEvent *event,
+                                                     uint8_t *out);
+/* Bus events: out[0] kind, out[1..3] its argument bytes. */
+TAVRIN_API bool tavrin_traffic_event_bus_event(const TavrinTrafficEvent *event, uint8_t *out);
+/* True when the report holds that usage. */
+TAVRIN_API bool tavrin_usage_event_is_held(const TavrinUsageEvent *event, TavrinUsage usage);
+
+/* ---- Input streams ------------------------------------------------------ */
+
+enum { TAVRIN_INPUT_PRESS = 0, TAVRIN_INPUT_RELEASE = 1, TAVRIN_INPUT_MOTION = 2 };
+
+/* One press or release of a usage, or one motion step (24 bytes). */
+typedef struct TavrinInputEvent {
+  uint8_t kind; /* TAVRIN_INPUT_* */
+  uint32_t stamp;
+  uint8_t domain;
+  TavrinUsage usage; /* press and release; 0 for motion */
+  int16_t x;         /* motion; 0 otherwise */
+  int16_t y;
+  int16_t wheel;
+  int16_t pan;
+} TavrinInputEvent;
+
+/* Decoded input edges: the box reports usage snapshots, the stream turns
+ * them into presses and releases. Filters must name input classes with
+ * direction 0. One reader only: do not use one stream from two threads at
+ * once. Freeing it ends its subscription. */
+typedef struct TavrinInputStream TavrinInputStream;
+
+TAVRIN_API TavrinStatus tavrin_device_input_events(const TavrinDevice *device,
+                                                   const TavrinCatchFilter *filters,
+                                                   size_t count, TavrinInputStream **out);
+TAVRIN_API TavrinStatus tavrin_input_stream_recv(TavrinInputStream *stream,
+                                                 TavrinInputEvent *out);
+TAVRIN_API bool tavrin_input_stream_try_recv(TavrinInputStream *stream, TavrinInputEvent *out);
+TAVRIN_API bool tavrin_input_stream_recv_timeout(TavrinInputStream *stream, uint64_t timeout_ms,
+                                                 TavrinInputEvent *out);
+TAVRIN_API bool tavrin_input_stream_is_connected(const TavrinInputStream *stream);
+TAVRIN_API uint64_t tavrin_input_stream_dropped(const TavrinInputStream *stream);
+/* The usages of a class the stream holds now; copies min(capacity, count). */
+TAVRIN_API size_t tavrin_input_stream_held(const TavrinInputStream *stream, uint8_t usage_class,
+                                           TavrinUsage *out, size_t capacity);
+TAVRIN_API void tavrin_input_stream_free(TavrinInputStream *stream);
+/* As tavrin_event_stream_fd, for this stream: readable while an input event
+ * is pending or a caught event waits to be decoded (a caught event may
+ * decode to no edge, so a try_recv after a wake-up can return false; the
+ * descriptor is then quiet again), and once the stream has ended. */
+TAVRIN_API int tavrin_input_stream_fd(TavrinInputStream *stream);
+
+/* ---- Timeline ----------------------------------------------------------- */
+
+/* Maps box timestamps onto the host monotonic clock. Host times are
+ * nanoseconds since the timeline was made. No lock: one thread at a time. */
+typedef struct TavrinTimeline TavrinTimeline;
+
+typedef struct TavrinTimePoint {
+  uint64_t host_ns; /* the event's host time, ns since the timeline was made */
+  uint64_t box_us;  /* the stamp widened past its 32-bit wrap */
+  uint64_t lag_ns;  /* how much later than the best case it arrived */
+} TavrinTimePoint;
+
+TAVRIN_API TavrinTimeline *tavrin_timeline_new(void);
+TAVRIN_API void tavrin_timeline_free(TavrinTimeline *timeline);
+/* now_ns: when the event arrived, ns since the timeline was made. False for
+ * NULL arguments, a domain above 1 or a now_ns past the clock (the last two
+ * set the last error). */
+TAVRIN_API bool tavrin_timeline_observe(TavrinTimeline *timeline, const TavrinCatchEvent *event,
+                                        uint64_t now_ns, TavrinTimePoint *out);
+TAVRIN_API bool tavrin_timeline_observe_input(TavrinTimeline *timeline,
+                                              const TavrinInputEvent *event, uint64_t now_ns,
+                                              TavrinTimePoint *out);
+TAVRIN_API void tavrin_timeline_reset(TavrinTimeline *timeline, uint8_t domain);
+TAVRIN_API uint64_t tavrin_timeline_samples(const TavrinTimeline *timeline, uint8_t domain);
+
+/* ---- Clips ----
+ *
+ * A clip is a macro the box stores and plays by itself: an ordered list of
+ * frames (what the box does in one step of playback) and gaps (pauses, in
+ * a unit that is the box's). Build frames and builders on the host, then
+ * append a builder to the box's clip through a TavrinClip handle.
+ *
+ * Frames and builders take anything while they are filled; the limits are
+ * checked when a builder is appended: at most 8 edges and 8 raw reports
+ * per frame, raw reports IN or OUT, OUT transfers carrying exactly wLength
+ * data bytes (IN ones none), and at most 512 encoded bytes per frame. */
+
+/* Clip commands (as trigger actions: 0 to 5). */
+enum {
+  TAVRIN_CLIP_START = 0,
+  TAVRIN_CLIP_STOP = 1,
+  TAVRIN_CLIP_PAUSE = 2,
+  TAVRIN_CLIP_RESUME = 3,
+  TAVRIN_CLIP_RESTART = 4,
+  TAVRIN_CLIP_TOGGLE = 5
+};
+
+/* One step of playback; not tied to any device. */
+typedef struct TavrinClipFrame TavrinClipFrame;
+/* The ordered frames and gaps one append sends; not tied to any device. */
+typedef struct TavrinClipBuilder TavrinClipBuilder;
+
+/* A new empty frame (never NULL); free it with tavrin_clip_frame_free. */
+TAVRIN_API TavrinClipFrame *tavrin_clip_frame_new(void);
+TAVRIN_API void tavrin_clip_frame_free(TavrinClipFrame *frame);
+/* Encoded length in bytes; 0 for NULL. Leaves the last error alone. */
+TAVRIN_API size_t tavrin_clip_frame_byte_len(const TavrinClipFrame *frame);
+TAVRIN_API TavrinStatus tavrin_clip_frame_clear(TavrinClipFrame *frame);
+/* Adds an edge: action TAVRIN_ACTION_* (0 soft release, 1 press, 2 force
+ * release). */
+TAVRIN_API TavrinStatus tavrin_clip_frame_edge(TavrinClipFrame *frame, TavrinUsage usage,
+                                               uint8_t action);
+TAVRIN_API TavrinStatus tavrin_clip_frame_press(TavrinClipFrame *frame, TavrinUsage usage);
+TAVRIN_API TavrinStatus tavrin_clip_frame_release(TavrinClipFrame *frame, TavrinUsage usage);
+TAVRIN_API TavrinStatus tavrin_clip_frame_force_release(TavrinClipFrame *frame,
+                                                        TavrinUsage usage);
+/* Replace the frame's cursor motion, wheel or pan value. */
+TAVRIN_API TavrinStatus tavrin_clip_frame_move(TavrinClipFrame *frame, int16_t dx, int16_t dy);
+TAVRIN_API TavrinStatus tavrin_clip_frame_wheel(TavrinClipFrame *frame, int16_t value);
+TAVRIN_API TavrinStatus tavrin_clip_frame_pan(TavrinClipFrame *frame, int16_t value);
+/* Adds a raw report (data copied; may be NULL when len is 0). The
+ * direction must be IN or OUT by the time the frame is appended. */
+TAVRIN_API TavrinStatus tavrin_clip_frame_raw(TavrinClipFrame *frame, uint8_t endpoint,
+                                              uint8_t direction, const uint8_t *data, size_t len);
+/* Adds a control transfer (OUT data copied). */
+TAVRIN_API TavrinStatus tavrin_clip_frame_transfer(TavrinClipFrame *frame, uint8_t target,
+                                                   TavrinSetupPacket setup,
+                                                   const uint8_t *out_data, size_t out_len);
+
+/* A new empty builder (never NULL); free it with tavrin_clip_builder_free. */
+TAVRIN_API TavrinClipBuilder *tavrin_clip_builder_new(void);
+TAVRIN_API void tavrin_clip_builder_free(TavrinClipBuilder *builder);
+/* Sum of the entries' encoded lengths; 0 for NULL. Leaves the last error
+ * alone. */
+TAVRIN_API size_t tavrin_clip_builder_byte_len(const TavrinClipBuilder *builder);
+TAVRIN_API TavrinStatus tavrin_clip_builder_clear(TavrinClipBuilder *builder);
+/* Appends a copy of the frame; the caller keeps its frame. */
+TAVRIN_API TavrinStatus tavrin_clip_builder_frame(TavrinClipBuilder *builder,
+                                                  const TavrinClipFrame *frame);
+/* Appends a gap; a gap of 0 appends nothing. */
+TAVRIN_API TavrinStatus tavrin_clip_builder_gap(TavrinClipBuilder *builder, uint16_t value);
+/* Each of the following appends a new frame holding only what it names. */
+TAVRIN_API TavrinStatus tavrin_clip_builder_move(TavrinClipBuilder *builder, int16_t dx,
+                                                 int16_t dy);
+TAVRIN_API TavrinStatus tavrin_clip_builder_wheel(TavrinClipBuilder *builder, int16_t value);
+TAVRIN_API TavrinStatus tavrin_clip_builder_pan(TavrinClipBuilder *builder, int16_t value);
+TAVRIN_API TavrinStatus tavrin_clip_builder_edge(TavrinClipBuilder *builder, TavrinUsage usage,
+                                                 uint8_t action);
+TAVRIN_API TavrinStatus tavrin_clip_builder_press(TavrinClipBuilder *builder, TavrinUsage usage);
+TAVRIN_API TavrinStatus tavrin_clip_builder_release(TavrinClipBuilder *builder,
+                                                    TavrinUsage usage);
+TAVRIN_API TavrinStatus tavrin_clip_builder_force_release(TavrinClipBuilder *builder,
+                                                          TavrinUsage usage);
+TAVRIN_API TavrinStatus tavrin_clip_builder_raw(TavrinClipBuilder *builder, uint8_t endpoint,
+                                                uint8_t direction, const uint8_t *data,
+                                                size_t len);
+TAVRIN_API TavrinStatus tavrin_clip_builder_transfer(TavrinClipBuilder *builder, uint8_t target,
+                                                     TavrinSetupPacket setup,
+                                                     const uint8_t *out_data, size_t out_len);
+
+/* A handle on the one clip the box holds per session. Every handle of a
+ * session addresses that same clip; each numbers its own append frames.
+ * A handle keeps its session alive. */
+typedef struct TavrinClip TavrinClip;
+
+/* A 64-bit value placed at a 4-byte-aligned offset. */
+typedef uint64_t TavrinUint64Align4 TAVRIN_ALIGNED(4);
+
+/* The clip's status as the box reports it (1060 bytes, 4-byte aligned). */
+typedef struct TavrinClipStatus {
+  uint8_t state;       /* 0 to 3; 0 with counters[1] == 0: no content */
+  uint8_t reserved[3];
+  uint32_t counters[4];
+  TavrinUint64Align4 value64; /* at offset 20 */
+  uint32_t value32;
+  uint16_t held_count;   /* min(usages held, 256) */
+  TavrinUsage held[256]; /* usages the clip holds down; zero past held_count */
+  uint8_t reserved2[2];
+} TavrinClipStatus;
+
+/* A usage trigger (8 bytes, passed by value): runs `action` (a clip
+ * command 0 to 5) on an edge (0 both, 1 press, 2 release) of a physical
+ * usage; with consume the triggering input is not passed on. */
+typedef struct TavrinClipTrigger {
+  TavrinUsage usage;
+  uint8_t edge;
+  uint8_t action;
+  bool consume;
+  uint8_t reserved;
+} TavrinClipTrigger;
+
+/* A packet trigger (46 bytes, passed by pointer): runs `action` on a USB
+ * packet of a traffic class (HID IN 4, HID OUT 5, vendor interrupt 6,
+ * vendor bulk 7, control 8, emit 9) and id (0xFFFF: every id) whose bytes,
+ * ANDed with mask, equal match. With once_per_run it fires once per run
+ * of matching packets: the first `selector` bytes select the stream, the
+ * rest are the condition whose end ends a run. */
+typedef struct TavrinClipPacketTrigger {
+  uint8_t catch_class;
+  uint8_t reserved;
+  uint16_t id;
+  uint8_t direction; /* TAVRIN_DIRECTION_BOTH, _IN or _OUT */
+  uint8_t action;
+  bool consume;
+  bool once_per_run;
+  uint8_t selector;
+  uint8_t reserved2;
+  uint16_t match_len; /* at most 16, equal to mask_len */
+  uint16_t mask_len;
+  uint8_t match[16];
+  uint8_t mask[16];
+} TavrinClipPacketTrigger;
+
+/* A packet trigger as the box reports it, with the value it adds. */
+typedef struct TavrinClipPacketTriggerEntry {
+  TavrinClipPacketTrigger trigger;
+  int16_t box_value;
+} TavrinClipPacketTriggerEntry;
+
+/* The clip's configuration as the box reports it (458 bytes). */
+typedef struct TavrinClipSettings {
+  uint8_t autolock; /* bit g set: blanket group g (0 to 4) */
+  uint8_t loop;
+  uint8_t retain;
+  uint8_t flag2;
+  uint8_t ride;
+  uint8_t reserved;
+  TavrinClipTrigger triggers[8];
+  uint8_t trigger_count;
+  uint8_t reserved2;
+  TavrinClipPacketTriggerEntry packet_triggers[8];
+  uint8_t packet_trigger_count;
+  uint8_t reserved3;
+} TavrinClipSettings;
+
+/* A new handle on the session's clip. */
+TAVRIN_API TavrinStatus tavrin_device_clip(const TavrinDevice *device, TavrinClip **out);
+/* Releases the handle; the clip on the box is untouched. NULL is ignored. */
+TAVRIN_API void tavrin_clip_free(TavrinClip *clip);
+/* Checks every frame of the builder, then sends its entries in frames of
+ * at most 512 bytes. Nothing is sent when a frame fails a check. Returns
+ * once the frames are written; the box does not acknowledge them. */
+TAVRIN_API TavrinStatus tavrin_clip_append(TavrinClip *clip, const TavrinClipBuilder *builder);
+TAVRIN_API TavrinStatus tavrin_clip_start(TavrinClip *clip);
+TAVRIN_API TavrinStatus tavrin_clip_stop(TavrinClip *clip);
+TAVRIN_API TavrinStatus tavrin_clip_pause(TavrinClip *clip);
+TAVRIN_API TavrinStatus tavrin_clip_resume(TavrinClip *clip);
+TAVRIN_API TavrinStatus tavrin_clip_restart(TavrinClip *clip);
+TAVRIN_API TavrinStatus tavrin_clip_toggle(TavrinClip *clip);
+TAVRIN_API TavrinStatus tavrin_clip_finalize(TavrinClip *clip);
+/* Empties the clip's content; settings and triggers stay. */
+TAVRIN_API TavrinStatus tavrin_clip_clear(TavrinClip *clip);
+/* The settings are remembered and restored after a box restart. */
+TAVRIN_API TavrinStatus tavrin_clip_set_loop(TavrinClip *clip, bool on);
+TAVRIN_API TavrinStatus tavrin_clip_set_retain(TavrinClip *clip, bool on);
+TAVRIN_API TavrinStatus tavrin_clip_set_ride(TavrinClip *clip, bool on);
+/* Blanket groups (TAVRIN_BLANKET_*, 0 to 4) locked while the clip plays;
+ * NULL or a count of 0 is the empty list. */
+TAVRIN_API TavrinStatus tavrin_clip_set_autolock(TavrinClip *clip, const uint8_t *groups,
+                                                 size_t count);
+/* True when a box restart wiped content this session had appended: append
+ * it again. Cleared by the next append or clear. False for NULL; leaves
+ * the last error alone. */
+TAVRIN_API bool tavrin_clip_lost(const TavrinClip *clip);
+TAVRIN_API TavrinStatus tavrin_clip_query_status(const TavrinClip *clip, TavrinClipStatus *out);
+TAVRIN_API TavrinStatus tavrin_clip_query_config(const TavrinClip *clip,
+                                                 TavrinClipSettings *out);
+/* True when one of the first held_count usages of the status has the
+ * usage's class and id. False for NULL; leaves the last error alone. */
+TAVRIN_API bool tavrin_clip_status_is_held(const TavrinClipStatus *status, TavrinUsage usage);
+
+/* Binding a trigger with the (usage, edge) of a bound one replaces it. */
+TAVRIN_API TavrinStatus tavrin_clip_bind(TavrinClip *clip, TavrinClipTrigger trigger);
+TAVRIN_API TavrinStatus tavrin_clip_unbind(TavrinClip *clip, TavrinUsage usage, uint8_t edge);
+/* A packet trigger is identified by class, id, direction, match and mask;
+ * unbinding reads only those. */
+TAVRIN_API TavrinStatus tavrin_clip_bind_packet(TavrinClip *clip,
+                                                const TavrinClipPacketTrigger *trigger);
+TAVRIN_API TavrinStatus tavrin_clip_unbind_packet(TavrinClip *clip,
+                                                  const TavrinClipPacketTrigger *trigger);
+/* Unbinds every trigger of both kinds. */
+TAVRIN_API TavrinStatus tavrin_clip_clear_triggers(TavrinClip *clip);
 
 /* ---- Firmware update ---------------------------------------------------- */
 

@@ -2,8 +2,9 @@
 # The demo: a first real session. With a box attached, tavrinctl finds and
 # opens it; without one, it starts the box simulator on a pseudo-terminal
 # and opens that by path. Then it shows how an old box (protocol 8) is
-# refused. Run after building into ./build (see the README); exits non-zero
-# if anything behaves other than shown.
+# refused. A busy simulated box shows live input and USB traffic through
+# tavrinctl watch and traffic. Run after building into ./build (see the
+# README); exits non-zero if anything behaves other than shown.
 set -eu
 build=${1:-build}
 sim="$build/sim/tavrin-sim"
@@ -60,6 +61,26 @@ else
   status=0
   timeout 1 "$ctl" --port "$port" logs || status=$?
   [ "$status" -eq 124 ] || { echo "demo: following the log ended early ($status)" >&2; exit 1; }
+
+  echo
+  start_sim --name "busy box" --motion-rate 8 --press-every 450 --traffic-rate 3 \
+    --clock-start 4294000000
+  echo "== live input for three seconds (the box clock wraps meanwhile): tavrinctl --port $port watch"
+  echo "   (Ctrl-C ends it; here timeout sends the Ctrl-C)"
+  status=0
+  timeout -s INT --preserve-status 3 "$ctl" --port "$port" watch || status=$?
+  [ "$status" -eq 0 ] || { echo "demo: watch did not end cleanly on Ctrl-C ($status)" >&2; exit 1; }
+  echo
+  echo "== the same as JSON, one object per line, for one second: tavrinctl --port $port watch --json"
+  json=$(mktemp)
+  outs="$outs $json"
+  timeout -s INT --preserve-status 1 "$ctl" --port "$port" watch --json >"$json"
+  head -n 6 "$json"
+  echo
+  echo "== caught USB traffic for two seconds: tavrinctl --port $port traffic hid-in"
+  status=0
+  timeout -s INT --preserve-status 2 "$ctl" --port "$port" traffic hid-in || status=$?
+  [ "$status" -eq 0 ] || { echo "demo: traffic did not end cleanly on Ctrl-C ($status)" >&2; exit 1; }
 fi
 
 echo

@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "protocol/caught_event.h"
+
 namespace tavrin::sim {
 
 namespace {
@@ -33,6 +35,12 @@ Box::Box(BoxConfig config) : config_(std::move(config)), answers_(default_query_
   answers_[kQueryFirmwareInfo] = [this](const BoxConfig&, std::span<const std::uint8_t>) {
     return update_.firmware_info_reply(std::chrono::steady_clock::now());
   };
+  answers_[kQueryClipStatus] = [this](const BoxConfig&, std::span<const std::uint8_t>) {
+    return clip_.report();
+  };
+  answers_[kQueryCatchState] = [this](const BoxConfig&, std::span<const std::uint8_t>) {
+    return catches_.state_reply();
+  };
 }
 
 Box::~Box() = default;
@@ -43,6 +51,11 @@ void Box::register_handlers() {
   handlers_[FrameType::Inject] = &Box::on_inject;
   handlers_[FrameType::Motion] = &Box::on_motion;
   handlers_[FrameType::Lock] = &Box::on_lock;
+  handlers_[FrameType::ClipAppend] = &Box::on_clip_append;
+  handlers_[FrameType::ClipCommand] = &Box::on_clip_command;
+  handlers_[FrameType::ClipSetting] = &Box::on_clip_setting;
+  handlers_[FrameType::ClipTriggerSet] = &Box::on_clip_trigger;
+  handlers_[FrameType::CatchEntry] = &Box::on_catch_entry;
   handlers_[FrameType::Update] = &Box::on_update;
   handlers_[FrameType::Transform] = &Box::on_transform;
   handlers_[FrameType::Rewrite] = &Box::on_rewrite;
@@ -192,6 +205,66 @@ ChipView Box::firmware_chip(std::uint8_t index) const {
   return update_.chip(index, std::chrono::steady_clock::now());
 }
 
+ClipStore Box::clip() const {
+  std::lock_guard lock(mutex_);
+  return clip_;
+}
+
+// ---- caught events ----
+
+std::vector<CatchTable::Entry> Box::catch_entries() const {
+  std::lock_guard lock(mutex_);
+  return catches_.entries();
+}
+
+void Box::set_clock(std::uint8_t domain, std::uint32_t start_us) {
+  std::lock_guard lock(mutex_);
+  clock_domain_ = domain;
+  clock_start_us_ = start_us;
+  clock_origin_ = std::chrono::steady_clock::now();
+}
+
+std::uint32_t Box::stamp_now() const {
+  std::lock_guard lock(mutex_);
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - clock_origin_);
+  return clock_start_us_ + static_cast<std::uint32_t>(us.count());  // wraps like the box's
+}
+
+bool Box::emit(CatchEvent event) {
+  std::lock_guard lock(mutex_);
+  return emit_locked(std::move(event), true);
+}
+
+bool Box::emit_stamped(CatchEvent event) {
+  std::lock_guard lock(mutex_);
+  return emit_locked(std::move(event), false);
+}
+
+std::size_t Box::emit_burst(std::size_t count,
+                            const std::function<CatchEvent(std::size_t)>& make) {
+  std::lock_guard lock(mutex_);
+  std::size_t sent = 0;
+  for (std::size_t i = 0; i < count; ++i) sent += emit_locked(make(i), true) ? 1 : 0;
+  return sent;
+}
+
+bool Box::emit_locked(CatchEvent event, bool stamp) {
+  std::uint8_t capture = 0;
+  if (!catches_.takes(event, &capture)) return false;
+  if (stamp) {
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - clock_origin_);
+    event.stamp = clock_start_us_ + static_cast<std::uint32_t>(us.count());
+    event.domain = clock_domain_;
+  }
+  if (auto* t = std::get_if<TrafficEvent>(&event.body); t && capture != 0 && t->data.size() > capture) {
+    t->data.resize(capture);
+  }
+  write_out(build_frame(type_byte(caught_frame_type(event)), 0, encode_caught_event(event)), false);
+  return true;
+}
+
 // ---- the box acting on its own ----
 
 void Box::send_log(std::uint8_t level, std::string_view text) {
@@ -308,6 +381,8 @@ void Box::on_inject(const Frame& frame) { input_.inject(frame.payload); }
 
 void Box::on_motion(const Frame& frame) { input_.move(frame.payload); }
 
+void Box::on_catch_entry(const Frame& frame) { catches_.apply(frame.payload); }
+
 void Box::on_lock(const Frame& frame) {
   locks_.apply(frame.payload, std::min(config_.caps[0], kMaxButtons));
 }
@@ -338,6 +413,15 @@ void Box::on_update(const Frame& frame) {
     });
   }
 }
+
+// Refused clip frames change nothing; the box says nothing either way.
+void Box::on_clip_append(const Frame& frame) { clip_.append(frame.seq, frame.payload); }
+
+void Box::on_clip_command(const Frame& frame) { clip_.command(frame.payload); }
+
+void Box::on_clip_setting(const Frame& frame) { clip_.setting(frame.payload); }
+
+void Box::on_clip_trigger(const Frame& frame) { clip_.trigger(frame.payload); }
 
 bool Box::answers_this_try(std::uint8_t query_id) {
   auto rule = faults_.answer_from_try.find(query_id);
@@ -432,6 +516,8 @@ void Box::forget_host_state() {
   rewrites_.clear();
   patches_.clear();
   update_.close_open_updates();
+  clip_.clear();
+  catches_.clear();
 }
 
 }  // namespace tavrin::sim

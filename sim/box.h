@@ -31,7 +31,9 @@
 
 #include "protocol/frame_codec.h"
 #include "sim/box_config.h"
+#include "sim/catch_table.h"
 #include "sim/byte_sink.h"
+#include "sim/clip_store.h"
 #include "sim/faults.h"
 #include "sim/frame.h"
 #include "sim/frame_log.h"
@@ -43,6 +45,7 @@
 #include "sim/timer_queue.h"
 #include "sim/transform_table.h"
 #include "sim/update_engine.h"
+#include "types/catch_event.h"
 
 namespace tavrin::sim {
 
@@ -118,6 +121,27 @@ class Box {
   // What chip `index` (0 or 1) holds now.
   ChipView firmware_chip(std::uint8_t index) const;
 
+  // The clip as the clip frames left it (content, settings, triggers).
+  ClipStore clip() const;
+
+  // ---- caught events ----
+  // The catch table as the host's catch-entry frames left it.
+  std::vector<CatchTable::Entry> catch_entries() const;
+  // The box clock that stamps caught events: microseconds from `start_us`
+  // (wrapping at 2^32) since this call, on clock `domain` (0 or 1).
+  void set_clock(std::uint8_t domain, std::uint32_t start_us);
+  // The clock's stamp now.
+  std::uint32_t stamp_now() const;
+  // Sends the event as the box's caught frame, stamped now with the box
+  // clock, if its catch table takes it (a traffic packet's bytes cut to the
+  // capture limit). True when it was sent.
+  bool emit(CatchEvent event);
+  // As emit, keeping the event's own stamp and domain.
+  bool emit_stamped(CatchEvent event);
+  // `count` events made by make(i), back to back under one lock, so nothing
+  // else comes between them. Returns how many the table took.
+  std::size_t emit_burst(std::size_t count, const std::function<CatchEvent(std::size_t)>& make);
+
   // ---- the box acting on its own ----
   // A log frame [level, text...].
   void send_log(std::uint8_t level, std::string_view text);
@@ -126,9 +150,10 @@ class Box {
   // A version reply with sequence byte 0, as the box sends when it boots.
   void send_hello();
   // Restarts: the session number goes up by one; held and delayed replies,
-  // any partial host frame, the lock table and the held usages are
-  // forgotten, and so are transforms, rewrite rules and staged patches
-  // (the checksum error count starts again from 0); then a hello. Faults stay as they are.
+  // any partial host frame, the lock table, the held usages, the clip
+  // (content, settings and triggers), transforms, rewrite rules and staged
+  // patches are forgotten (the checksum error count starts again from 0);
+  // then a hello. Faults stay as they are.
   void restart();
   // Any frame, unasked (caught events and the like until the box makes
   // them itself). Checksum and split faults apply.
@@ -171,6 +196,12 @@ class Box {
   void on_patch(const Frame& frame);
   void register_control_answers();
   void on_update(const Frame& frame);
+  void on_clip_append(const Frame& frame);
+  void on_clip_command(const Frame& frame);
+  void on_clip_setting(const Frame& frame);
+  void on_clip_trigger(const Frame& frame);
+  void on_catch_entry(const Frame& frame);
+  bool emit_locked(CatchEvent event, bool stamp);
 
   // The rest run under mutex_.
   bool answers_this_try(std::uint8_t query_id);
@@ -198,7 +229,12 @@ class Box {
   RewriteRules rewrites_;
   PatchSet patches_;
   UpdateEngine update_;
+  CatchTable catches_;
+  std::uint8_t clock_domain_ = 0;
+  std::uint32_t clock_start_us_ = 0;
+  std::chrono::steady_clock::time_point clock_origin_ = std::chrono::steady_clock::now();
   InputRecord input_;
+  ClipStore clip_;
   std::vector<Bytes> held_;
   FrameDecoder decoder_;
   std::shared_ptr<ByteSink> sink_;

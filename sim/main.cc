@@ -2,18 +2,22 @@
 // SIGTERM. The first line of stdout is the slave path to open.
 #include <signal.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cmath>
 #include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sim/box.h"
+#include "sim/event_pump.h"
 #include "sim/pty_box.h"
 
 namespace {
@@ -43,6 +47,13 @@ constexpr const char* kUsage =
     "  --fw-corrupt-byte N\n"
     "                     damage image byte N on arrival (the digest check fails)\n"
     "  --fw-lose-chunk N  lose the Nth chunk frame (0 = first) of each update\n"
+    "  --motion-rate HZ   caught motion frames per second (a slow circle), for what\n"
+    "                     the catch table holds\n"
+    "  --press-every MS   press or release button 0 every MS milliseconds (caught\n"
+    "                     usage reports)\n"
+    "  --traffic-rate HZ  caught HID IN packets per second (endpoint 1, 8 bytes)\n"
+    "  --clock-domain N   the box clock (0 or 1) that stamps caught events\n"
+    "  --clock-start US   the clock's first stamp (near 4294967295 to see it wrap)\n"
     "  --help             show this text\n";
 
 struct Options {
@@ -52,6 +63,11 @@ struct Options {
   bool serial_log = false;
   bool pace = false;
   long log_every_ms = 0;
+  long motion_rate = 0;
+  long press_every_ms = 0;
+  long traffic_rate = 0;
+  long clock_domain = 0;
+  long clock_start = 0;
 };
 
 bool parse_number(std::string_view text, long low, long high, long& out) {
@@ -133,6 +149,22 @@ std::optional<Options> parse_args(int argc, char** argv, int& exit_code) {
     } else if (arg == "--log-every" && has_value && parse_number(argv[i + 1], 1, 3600000, n)) {
       o.log_every_ms = n;
       ++i;
+    } else if (arg == "--motion-rate" && has_value && parse_number(argv[i + 1], 1, 1000000, n)) {
+      o.motion_rate = n;
+      ++i;
+    } else if (arg == "--press-every" && has_value && parse_number(argv[i + 1], 1, 3600000, n)) {
+      o.press_every_ms = n;
+      ++i;
+    } else if (arg == "--traffic-rate" && has_value && parse_number(argv[i + 1], 1, 1000000, n)) {
+      o.traffic_rate = n;
+      ++i;
+    } else if (arg == "--clock-domain" && has_value && parse_number(argv[i + 1], 0, 1, n)) {
+      o.clock_domain = n;
+      ++i;
+    } else if (arg == "--clock-start" && has_value &&
+               parse_number(argv[i + 1], 0, 4294967295L, n)) {
+      o.clock_start = n;
+      ++i;
     } else {
       std::fprintf(stderr, "tavrin-sim: bad argument '%s'\n%s", argv[i], kUsage);
       exit_code = 2;
@@ -170,6 +202,49 @@ void serve_until_signal(tavrin::sim::Box& box, const sigset_t& stop, long log_ev
   }
 }
 
+using tavrin::CatchEvent;
+
+// A slow circle: one small step per event, turning once every 200 events.
+CatchEvent circle_step(std::uint64_t i) {
+  const double angle = static_cast<double>(i % 200) * 2.0 * M_PI / 200.0;
+  const auto dx = static_cast<std::int16_t>(std::lround(4.0 * std::cos(angle)));
+  const auto dy = static_cast<std::int16_t>(std::lround(4.0 * std::sin(angle)));
+  return CatchEvent{0, 0, tavrin::MotionEvent{dx, dy, 0, 0}};
+}
+
+// Button 0 goes down on even steps and up on odd ones.
+CatchEvent button_step(std::uint64_t i) {
+  const bool down = i % 2 == 0;
+  tavrin::UsageEvent u{tavrin::Class::Button,
+                       down ? tavrin::Direction::Positive : tavrin::Direction::Negative, {}};
+  if (down) u.usages.push_back(tavrin::Usage::button(0));
+  return CatchEvent{0, 0, u};
+}
+
+CatchEvent hid_packet(std::uint64_t i) {
+  tavrin::Bytes data(8, 0);
+  data[0] = static_cast<std::uint8_t>(i);
+  return CatchEvent{0, 0, tavrin::TrafficEvent{tavrin::CatchClass::HidIn, 1, tavrin::Direction::IN,
+                                               0, 8, data}};
+}
+
+std::vector<std::unique_ptr<tavrin::sim::EventPump>> start_pumps(
+    const std::shared_ptr<tavrin::sim::Box>& box, const Options& o) {
+  using tavrin::sim::EventPump;
+  std::vector<std::unique_ptr<EventPump>> pumps;
+  if (o.motion_rate > 0) {
+    pumps.push_back(std::make_unique<EventPump>(box, static_cast<double>(o.motion_rate), circle_step));
+  }
+  if (o.press_every_ms > 0) {
+    pumps.push_back(std::make_unique<EventPump>(box, 1000.0 / static_cast<double>(o.press_every_ms),
+                                                button_step));
+  }
+  if (o.traffic_rate > 0) {
+    pumps.push_back(std::make_unique<EventPump>(box, static_cast<double>(o.traffic_rate), hid_packet));
+  }
+  return pumps;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -195,8 +270,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tavrin-sim: %s\n", pty.error().message().c_str());
     return 1;
   }
+  box->set_clock(static_cast<std::uint8_t>(options->clock_domain),
+                 static_cast<std::uint32_t>(options->clock_start));
   std::printf("%s\n", (*pty)->slave_path().c_str());
   std::fflush(stdout);
+  const auto pumps = start_pumps(box, *options);
   serve_until_signal(*box, stop, options->log_every_ms);
   return 0;
 }

@@ -34,6 +34,7 @@ inline constexpr std::uint8_t kQueryRewriteRule = 13;
 inline constexpr std::uint8_t kQueryPatchSet = 14;
 inline constexpr std::uint8_t kQueryPatch = 15;
 inline constexpr std::uint8_t kQueryTransforms = 16;
+inline constexpr std::uint8_t kQueryClipStatus = 10;
 
 inline constexpr std::uint8_t kOptionImperfect = 0;
 inline constexpr std::uint8_t kOptionMovementRiding = 1;

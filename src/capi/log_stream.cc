@@ -79,3 +79,7 @@ extern "C" TAVRIN_API TavrinLogStream* tavrin_log_stream_clone(const TavrinLogSt
 extern "C" TAVRIN_API void tavrin_log_stream_free(TavrinLogStream* stream) {
   capi::guard_void([&] { delete stream; });
 }
+
+extern "C" TAVRIN_API int tavrin_log_stream_fd(const TavrinLogStream* stream) {
+  return capi::guard(-1, [&] { return stream ? stream->stream.fd() : -1; });
+}

@@ -29,6 +29,8 @@
 #include <vector>
 
 #include "device/update.h"
+#include "device/event_stream.h"
+#include "device/input_stream.h"
 #include "link/counters.h"
 #include "link/link.h"
 #include "transport/transport.h"
@@ -64,6 +66,8 @@ enum class Blanket : std::uint8_t;
 enum class Direction : std::uint8_t;
 enum class MotionTiming : std::uint8_t;
 enum class PendingMotion : std::uint8_t;
+
+class ClipHandle;
 
 class Device : public DeviceUpdate {
  public:
@@ -163,10 +167,26 @@ class Device : public DeviceUpdate {
                                           std::span<const std::uint8_t> data,
                                           std::chrono::milliseconds timeout) const;
 
+  // ---- clip (clip.cc, device/clip.h) ----
+
+  // A new handle on the box's one clip, with its own append counter.
+  ClipHandle clip() const;
+
   // ---- log lines (logs.cc) ----
 
   // A new reader of the session's log queue; it does not keep the session.
   LogStream logs() const;
+
+  // ---- catching (catch.cc) ----
+
+  // Checks the filters, collapses duplicates and subscribes; the stream's
+  // last copy ends the subscription.
+  Result<EventStream> catch_events(std::span<const CatchFilter> filters) const;
+  // As catch_events, after the stricter input checks: every filter names
+  // an input class, with direction Both.
+  Result<InputStream> input_events(std::span<const CatchFilter> filters) const;
+  // The box's own view of its catch table (query 7).
+  Result<CatchState> query_catch() const;
 
   // The session's link, for feature operations and tests.
   const Link& link() const { return link_; }

@@ -33,6 +33,10 @@ class LogStream {
   std::optional<LogLine> recv_timeout(std::chrono::duration<Rep, Period> timeout) const {
     return queue_->pop_until(deadline_after(timeout)).take();
   }
+  // Polls readable while a line is queued, and once the session is gone
+  // with nothing left. Shared by every stream of the session and owned by
+  // the queue. Throws std::system_error when no eventfd can be made.
+  int fd() const { return queue_->ready_fd()->fd(); }
 
  private:
   std::shared_ptr<LogQueue> queue_;

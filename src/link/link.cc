@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "link/frame_dispatch.h"
+#include "link/catch_delivery.h"
 #include "link/keepalive.h"
 #include "link/link_inner.h"
 #include "link/reader.h"
@@ -39,8 +40,14 @@ LinkInner::~LinkInner() {
 
 Link Link::from_transport(TransportPtr transport) {
   auto inner = std::make_shared<LinkInner>(std::move(transport));
+  // Caught events go to the catch registry; its receivers are woken once
+  // per read rather than once per event.
+  inner->caught->set([catches = inner->catches](FrameType type, const Bytes& payload) {
+    deliver_event(*catches, type, payload);
+  });
   inner->reader = spawn_reader(ReaderCtx{inner->slot, inner->counters, build_dispatch(*inner),
-                                         inner->stop, {}});
+                                         inner->stop, {},
+                                         [catches = inner->catches] { wake_receivers(*catches); }});
   // Should this throw, `inner` goes and its destructor joins the reader.
   inner->keepalive = spawn_keepalive(KeepaliveCtx{inner->writer(), inner->pending, inner->watch,
                                                   inner->reassert, inner->desired, inner->stop,

@@ -27,6 +27,7 @@
 
 #include "link/box_identity.h"
 #include "link/caught_frames.h"
+#include "link/catch_reg.h"
 #include "link/correlation.h"
 #include "link/counters.h"
 #include "link/logs.h"
@@ -49,6 +50,14 @@
 namespace tavrin {
 
 struct LinkInner;
+
+// What a successful catch subscription hands its streams: the receiving
+// side of its queue, its id and its dropped-event counter.
+struct CatchSubscription {
+  std::shared_ptr<CatchQueue> queue;
+  std::uint64_t id = 0;
+  std::shared_ptr<DroppedCounter> dropped;
+};
 
 // Query id of the one-option query; byte 1 of its payload selects the option.
 inline constexpr std::uint8_t kOptionQueryId = 9;
@@ -130,6 +139,32 @@ class Link {
 
   // Queries and transfers waiting for their replies now.
   std::size_t pending_count() const;
+
+  // ---- catch subscriptions (catch.cc) ----
+  // Each takes the reassert guard itself except catch_disconnect_all_locked,
+  // whose caller (the reset) holds it.
+
+  // Adds a subscription with these (checked, collapsed) filters and brings
+  // the box's catch table to the new merged table. CatchTableFull (nothing
+  // sent, nothing recorded) when it would need more than 32 entries; a
+  // failed write rolls the subscription back and returns the write's error.
+  Result<CatchSubscription> catch_subscribe(FilterSet filters) const;
+  // Ends the subscription and sends the table change; write errors are
+  // discarded. Its streams drain what is queued, then see the end.
+  void catch_unsubscribe(std::uint64_t id) const;
+  // Removes the subscription from the registry and returns (and records in
+  // the desired state) the merged table without it.
+  FilterSet detach_sub(std::uint64_t id) const;
+  // Sends the catch-table frames that turn `old_table` into `new_table`;
+  // the first failed write ends it with that error.
+  Status catch_sync(const FilterSet& old_table, const FilterSet& new_table) const;
+  // Ends every subscription, empties the recorded table and sends one
+  // blanket removal (write errors discarded). REQUIRES: reassert guard held.
+  void catch_disconnect_all_locked() const;
+  // The merged table of the live subscriptions.
+  FilterSet catch_effective() const;
+  // Caught-event frames dropped because they did not decode.
+  std::uint64_t malformed_caught_frames() const;
 
   bool operator==(const Link& other) const { return inner_ == other.inner_; }
 

@@ -13,6 +13,7 @@
 
 #include "link/box_identity.h"
 #include "link/caught_frames.h"
+#include "link/catch_reg.h"
 #include "link/correlation.h"
 #include "link/counters.h"
 #include "link/lock_order.h"
@@ -61,6 +62,8 @@ struct LinkInner {
   std::shared_ptr<RestartWatch> watch = std::make_shared<RestartWatch>(keepalive_wakeup);
   // What the box should hold, under the desired-state lock.
   std::shared_ptr<Guarded<DesiredState>> desired = std::make_shared<Guarded<DesiredState>>();
+  // Catch subscriptions; the reader delivers caught events to them.
+  std::shared_ptr<CatchRegistry> catches = std::make_shared<CatchRegistry>();
 
   std::shared_ptr<StopSignal> stop = std::make_shared<StopSignal>();
 

@@ -64,6 +64,7 @@ void reader_loop(ReaderCtx& ctx) {
     backoff.reset();
     if (*n == 0) continue;  // interrupted (swap or stop), or a transport's own timeout
     decoder.feed(std::span<const std::uint8_t>(buf.data(), *n), sink);
+    if (ctx.after_frames) ctx.after_frames();
     ctx.counters->checksum_errors.store(decoder.checksum_errors(), std::memory_order_relaxed);
   }
 }

@@ -43,6 +43,8 @@ struct ReaderCtx {
   // stop flag is set). When empty the reader waits with backoff and tries
   // the same transport again.
   std::function<void(const StopSignal&)> on_read_failure;
+  // Runs after the frames of each read have been routed (may be empty).
+  std::function<void()> after_frames;
 };
 
 // Starts the reader thread. Throws std::system_error when it cannot.

@@ -7,10 +7,12 @@ void DesiredState::clear() {
   locks_.clear();
   rewrites_.clear();
   transforms_.clear();
+  clip_reset();
 }
 
 bool DesiredState::is_empty() const {
-  return overrides_.empty() && locks_.empty() && rewrites_.empty() && transforms_.empty();
+  return overrides_.empty() && locks_.empty() && rewrites_.empty() && transforms_.empty() &&
+         clip_is_empty() && catch_.empty();
 }
 
 }  // namespace tavrin

@@ -11,9 +11,12 @@
 //   transforms.h     transforms                             (TransformUndo)
 //   capabilities.h   the button count the lock rows rely on (survives clear)
 // and reapply_order.h states the order in which all of it is sent again.
-// The merged catch table and the clip configuration join as members of
-// their own in the same way (catch_table.h, clip_config.h), guarded by the
-// same lock; clear(), is_empty() and reapply_order.h must then cover them.
+//   clip_held.h      the clip record (ClipHeld, a base class, so its
+//                    operations keep their own names)
+//   catch_held.h     the merged catch table, owned by the catch registry:
+//                    clear() leaves it alone, since a reset ends the
+//                    subscriptions separately
+// All of it is guarded by the same lock.
 //
 // Thread safety: none inside. The link keeps one DesiredState per box behind
 // its desired-state mutex; every member is called with that mutex held, and
@@ -31,6 +34,8 @@
 #include <vector>
 
 #include "state/capabilities.h"
+#include "state/catch_held.h"
+#include "state/clip_held.h"
 #include "state/lock_rows.h"
 #include "state/overrides.h"
 #include "state/rewrite_rules.h"
@@ -45,7 +50,7 @@
 
 namespace tavrin {
 
-class DesiredState {
+class DesiredState : public ClipHeld {
  public:
   static constexpr std::uint8_t kDefaultButtonCount = CapsRecord::kDefaultButtonCount;
   static constexpr std::uint8_t kMaxButtonCount = CapsRecord::kMaxButtonCount;
@@ -98,10 +103,16 @@ class DesiredState {
   std::uint8_t button_count() const { return caps_.button_count(); }
   std::uint8_t effective_button_count() const { return caps_.effective_button_count(); }
 
+  // ---- Catch table ----
+
+  CatchHeld& catch_table() { return catch_; }
+  const CatchHeld& catch_table() const { return catch_; }
+
   // ---- Whole record ----
 
-  // Forgets overrides, lock rows, media order, rewrite rules and transforms.
-  // The capability fields stay.
+  // Forgets overrides, lock rows, media order, rewrite rules, transforms
+  // and the whole clip record. The capability fields and the catch table
+  // stay.
   void clear();
   // True when nothing is held that the box would need to be told again.
   bool is_empty() const;
@@ -120,8 +131,7 @@ class DesiredState {
   RewriteRecord rewrites_;
   TransformRecord transforms_;
   CapsRecord caps_;
-  // The catch table (catch_table.h) and the clip configuration
-  // (clip_config.h) take their place here.
+  CatchHeld catch_;
 };
 
 }  // namespace tavrin

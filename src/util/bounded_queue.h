@@ -28,19 +28,25 @@ class BoundedQueue : public detail::QueueCore<T> {
  public:
   explicit BoundedQueue(std::size_t capacity) : capacity_(capacity) { assert(capacity > 0); }
 
-  PushOutcome push(T v) {
-    const auto r = this->push_locked(std::move(v), [this](std::deque<T>& items) {
-      if (items.size() < capacity_) return false;
-      items.pop_front();
-      return true;
-    });
-    if (!r) return PushOutcome::Closed;
-    return *r ? PushOutcome::DroppedOldest : PushOutcome::Queued;
-  }
+  PushOutcome push(T v) { return push_batched(std::move(v), true); }
+  // As push, but blocked receivers are woken only by a later
+  // wake_receivers(): a producer with many values at once wakes each
+  // receiver once instead of once per value.
+  PushOutcome push_quiet(T v) { return push_batched(std::move(v), false); }
 
   std::size_t capacity() const { return capacity_; }
 
  private:
+  PushOutcome push_batched(T v, bool wake) {
+    const auto r = this->push_locked(std::move(v), [this](std::deque<T>& items) {
+      if (items.size() < capacity_) return false;
+      items.pop_front();
+      return true;
+    }, wake);
+    if (!r) return PushOutcome::Closed;
+    return *r ? PushOutcome::DroppedOldest : PushOutcome::Queued;
+  }
+
   const std::size_t capacity_;
 };
 

@@ -25,7 +25,7 @@ wait_port() {
   return 1
 }
 
-"$sim" --name examples --log-every 50 >"$sim_out" &
+"$sim" --name examples --log-every 50 --press-every 50 >"$sim_out" &
 sim_pid=$!
 port=$(wait_port "$sim_out") || fail "no port from the simulator"
 
@@ -52,6 +52,9 @@ expect inject_and_lock 0 '^lock table: [1-9][0-9]* entries; key 0x04 locked$' "$
 expect inject_and_lock 0 'key 0x04 not locked$' "$port"
 expect follow_log 0 '^\[info\] sim tick [0-9]*$' "$port" 1
 expect follow_log 2 '^usage: follow_log'
+expect poll_streams 0 '^press button 0$' "$port" 1
+expect poll_streams 0 '^release button 0$' "$port" 1
+expect poll_streams 0 '^log: sim tick [0-9]*$' "$port" 1
 
 # A box that speaks another protocol is told apart from other failures.
 "$sim" --proto 8 >"$old_out" &

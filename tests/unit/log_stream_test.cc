@@ -1,6 +1,7 @@
 // Log streams over a link's log queue: decoding, the newest-1024 backlog,
 // sharing between streams, the three receives, and the end of the session.
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <chrono>
 #include <cstring>
@@ -93,6 +94,26 @@ TEST_F(LogStreamOverLink, DrainsThenReportsTheSessionGone) {
   EXPECT_TRUE(gone.error().is(ErrorKind::DeviceDisconnected));
   EXPECT_FALSE(stream.try_recv());
   EXPECT_FALSE(stream.recv_timeout(10s));  // returns at once, no line
+}
+
+TEST_F(LogStreamOverLink, DescriptorIsReadableWhileALineWaitsAndAtTheEnd) {
+  const auto readable = [](int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+  };
+  LogStream stream(link->log_queue());
+  LogStream other = stream;
+  const int fd = stream.fd();
+  EXPECT_EQ(other.fd(), fd);  // one queue, one descriptor
+  EXPECT_FALSE(readable(fd));
+  box->send_log(2, "one");
+  ASSERT_TRUE(eventually([&] { return readable(fd); }));
+  EXPECT_TRUE(stream.try_recv());
+  EXPECT_FALSE(readable(fd));
+  link.reset();
+  // The session is gone with nothing left: readable, and receives say so.
+  EXPECT_TRUE(readable(fd));
+  EXPECT_FALSE(stream.try_recv());
 }
 
 TEST_F(LogStreamOverLink, BlockedReceiverWakesWhenTheSessionEnds) {

@@ -64,6 +64,7 @@ std::vector<MinimumCase> minimum_cases() {
       {"render", {query_id::kOption, option_id::kRender, 3}, 5, kind_index<RenderStatus>()},
       {"spread", {query_id::kOption, option_id::kSpread}, 8, kind_index<SpreadStatus>()},
       {"firmware info", {query_id::kFirmwareInfo}, 17, kind_index<FirmwareInfo>()},
+      {"catch state", {query_id::kCatchState}, 19, kind_index<CatchState>()},
   };
 }
 

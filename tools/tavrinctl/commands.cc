@@ -23,6 +23,10 @@ void add_transform_commands(std::vector<Command>& out);
 void add_rewrite_commands(std::vector<Command>& out);
 void add_patch_commands(std::vector<Command>& out);
 void add_flash_commands(std::vector<Command>& out);
+void add_clip_commands(std::vector<Command>& out);
+void add_record_commands(std::vector<Command>& out);
+void add_watch_command(std::vector<Command>& out);
+void add_traffic_command(std::vector<Command>& out);
 
 // One line per command, in the order --help lists them.
 const std::vector<Command>& commands() {
@@ -50,6 +54,10 @@ const std::vector<Command>& commands() {
     add_rewrite_commands(out);
     add_patch_commands(out);
     add_flash_commands(out);
+    add_watch_command(out);
+    add_traffic_command(out);
+    add_clip_commands(out);
+    add_record_commands(out);
     return out;
   }();
   return all;

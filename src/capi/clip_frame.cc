@@ -1,0 +1,118 @@
+// Clip frame exports. Frames belong to no session; the checks that need
+// the session's view (limits, directions) run when a builder is appended.
+#include <span>
+
+#include "capi/clip_handles.h"
+#include "capi/convert_transfer.h"
+#include "capi/convert_usage.h"
+#include "capi/error.h"
+#include "capi/messages.h"
+#include "tavrin.h"
+
+using namespace tavrin;
+
+namespace tavrin::capi {
+namespace {
+
+// An edge export: the usage is checked before the frame handle (the action,
+// where there is one, before both).
+TavrinStatus frame_edge(TavrinClipFrame* frame, const TavrinUsage& usage, Action action) {
+  return guard_status([&] {
+    const auto u = usage_from_c(usage);
+    if (!u) return reject(msg::kInvalidClipUsage);
+    if (!frame) return reject(msg::kNullClipFrame);
+    frame->frame.edge(*u, action);
+    return succeed();
+  });
+}
+
+template <class Change>
+TavrinStatus change_frame(TavrinClipFrame* frame, Change&& change) {
+  return guard_status([&] {
+    if (!frame) return reject(msg::kNullClipFrame);
+    change(frame->frame);
+    return succeed();
+  });
+}
+
+}  // namespace
+}  // namespace tavrin::capi
+
+extern "C" TAVRIN_API TavrinClipFrame* tavrin_clip_frame_new(void) {
+  return capi::guard<TavrinClipFrame*>(nullptr, [] { return new TavrinClipFrame{}; });
+}
+
+extern "C" TAVRIN_API void tavrin_clip_frame_free(TavrinClipFrame* frame) {
+  capi::guard_void([&] { delete frame; });
+}
+
+extern "C" TAVRIN_API size_t tavrin_clip_frame_byte_len(const TavrinClipFrame* frame) {
+  return capi::guard<size_t>(0, [&] { return frame ? frame->frame.byte_len() : 0; });
+}
+
+extern "C" TAVRIN_API TavrinStatus tavrin_clip_frame_clear(TavrinClipFrame* frame) {
+  return capi::change_frame(frame, [](ClipFrame& f) { f.clear(); });
+}
+
+extern "C" TAVRIN_API TavrinStatus tavrin_clip_frame_edge(TavrinClipFrame* frame,
+                                                          TavrinUsage usage, uint8_t action) {
+  const auto a = action_from_raw(action);
+  if (!a) return capi::guard_status([] { return capi::reject(capi::msg::kInvalidClipEdgeAction); });
+  return capi::frame_edge(frame, usage, *a);
+}
+
+extern "C" TAVRIN_API TavrinStatus tavrin_clip_frame_press(TavrinClipFrame* frame,
+                                                           TavrinUsage usage) {
+  return capi::frame_edge(frame, usage, Action::Press);
+}
+
+extern "C" TAVRIN_API TavrinStatus tavrin_clip_frame_release(TavrinClipFrame* frame,
+                                                             TavrinUsage usage) {
+  return capi::frame_edge(frame, usage, Action::SoftRelease);
+}
+
+extern "C" TAVRIN_API TavrinStatus tavrin_clip_frame_force_release(TavrinClipFrame* frame,
+                                                                   TavrinUsage usage) {
+  return capi::frame_edge(frame, usage, Action::ForceRelease);
+}
+
+extern "C" TAVRIN_API TavrinStatus tavrin_clip_frame_move(TavrinClipFrame* frame, int16_t dx,
+                                                          int16_t dy) {
+  return capi::change_frame(frame, [&](ClipFrame& f) { f.set_motion(dx, dy); });
+}
+
+extern "C" TAVRIN_API TavrinStatus tavrin_clip_frame_wheel(TavrinClipFrame* frame,
+                                                           int16_t value) {
+  return capi::change_frame(frame, [&](ClipFrame& f) { f.set_wheel(value); });
+}
+
+extern "C" TAVRIN_API TavrinStatus tavrin_clip_frame_pan(TavrinClipFrame* frame, int16_t value) {
+  return capi::change_frame(frame, [&](ClipFrame& f) { f.set_pan(value); });
+}
+
+extern "C" TAVRIN_API TavrinStatus tavrin_clip_frame_raw(TavrinClipFrame* frame,
+                                                         uint8_t endpoint, uint8_t direction,
+                                                         const uint8_t* data, size_t len) {
+  return capi::guard_status([&] {
+    const auto d = direction_from_raw(direction);
+    if (!d) return capi::reject(capi::msg::kInvalidDirection);
+    if (len > 0 && !data) return capi::reject(capi::msg::kNullBytes);
+    if (!frame) return capi::reject(capi::msg::kNullClipFrame);
+    frame->frame.raw(endpoint, *d, std::span<const uint8_t>(data, len));
+    return capi::succeed();
+  });
+}
+
+extern "C" TAVRIN_API TavrinStatus tavrin_clip_frame_transfer(TavrinClipFrame* frame,
+                                                              uint8_t target,
+                                                              TavrinSetupPacket setup,
+                                                              const uint8_t* out_data,
+                                                              size_t out_len) {
+  return capi::guard_status([&] {
+    if (out_len > 0 && !out_data) return capi::reject(capi::msg::kNullOutData);
+    if (!frame) return capi::reject(capi::msg::kNullClipFrame);
+    frame->frame.transfer(target, capi::setup_from_c(setup),
+                          std::span<const uint8_t>(out_data, out_len));
+    return capi::succeed();
+  });
+}

@@ -1,0 +1,243 @@
+// tavrinctl clip: build a clip from a text description (clip_text.h),
+// upload it, bind it to a key or button, play it and show its status.
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "clip_text.h"
+#include "cli.h"
+
+namespace tavrinctl {
+
+namespace {
+
+constexpr const char* kClipHelp =
+    "clip check FILE             read a clip description and report its size\n"
+    "clip upload FILE            replace the box's clip with the described one\n"
+    "clip start|stop|pause|resume|restart|toggle|clear|finalize\n"
+    "clip bind USAGE [press|release|both] [ACTION] [--consume]\n"
+    "                            run ACTION (start, stop, pause, resume, restart,\n"
+    "                            toggle; default toggle) on an edge of USAGE\n"
+    "                            (default press)\n"
+    "clip unbind USAGE [press|release|both]\n"
+    "clip unbind-all             drop every trigger\n"
+    "clip loop|retain|ride on|off\n"
+    "clip status                 the clip's state, settings and triggers\n"
+    "\n"
+    "A clip description has one entry per line ('#' starts a comment):\n"
+    "  gap N                     a pause of N (1 to 65535) in the box's unit\n"
+    "  ITEM; ITEM; ...           one frame holding every item of the line:\n"
+    "    move DX DY | wheel N | pan N\n"
+    "    press USAGE | release USAGE | force-release USAGE   (button:N, key:N, media:N)\n"
+    "    raw EP in|out [HEX]\n"
+    "    transfer TARGET REQTYPE REQ VALUE INDEX LENGTH [HEX]\n"
+    "A frame holds at most 8 edges and 8 raw reports and 512 encoded bytes.\n"
+    "A bad line is reported as FILE:LINE and nothing is sent to the box.\n";
+
+const char* const kActions[] = {"start", "stop", "pause", "resume", "restart", "toggle"};
+
+std::optional<uint8_t> parse_action(std::string_view text) {
+  for (uint8_t i = 0; i < 6; ++i) {
+    if (text == kActions[i]) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<uint8_t> parse_edge(std::string_view text) {
+  if (text == "both") return TAVRIN_DIRECTION_BOTH;
+  if (text == "press") return TAVRIN_DIRECTION_POSITIVE;
+  if (text == "release") return TAVRIN_DIRECTION_NEGATIVE;
+  return std::nullopt;
+}
+
+const char* edge_text(uint8_t edge) {
+  static const char* const names[] = {"both", "press", "release"};
+  return edge < 3 ? names[edge] : "?";
+}
+
+const char* action_text(uint8_t action) { return action < 6 ? kActions[action] : "?"; }
+
+// Reads FILE; prints "FILE:LINE: error" and returns null on a bad line.
+BuilderPtr read_description(std::string_view path, std::size_t* entries) {
+  const std::string name(path);
+  std::ifstream in(name);
+  if (!in) {
+    std::fprintf(stderr, "tavrinctl: cannot read %s\n", name.c_str());
+    return nullptr;
+  }
+  ClipText text = parse_clip_text(in);
+  if (!text.builder) {
+    std::fprintf(stderr, "tavrinctl: %s:%d: %s\n", name.c_str(), text.error_line,
+                 text.error.c_str());
+    return nullptr;
+  }
+  *entries = text.entries;
+  return std::move(text.builder);
+}
+
+// Opens the box and a clip handle, runs `work`, reports a failure as `what`.
+template <class Work>
+int with_clip(const Target& target, const char* what, Work&& work) {
+  int exit_code = kExitOk;
+  TavrinDevice* device = open_target(target, &exit_code);
+  if (device == nullptr) return exit_code;
+  TavrinClip* clip = nullptr;
+  TavrinStatus status = tavrin_device_clip(device, &clip);
+  if (status == TAVRIN_OK) status = work(clip);
+  if (status != TAVRIN_OK) exit_code = report_failure(what, status);
+  tavrin_clip_free(clip);
+  tavrin_device_free(device);
+  return exit_code;
+}
+
+int run_check(Args args) {
+  if (args.size() != 1) throw UsageError("clip check takes one FILE");
+  std::size_t entries = 0;
+  BuilderPtr builder = read_description(args[0], &entries);
+  if (!builder) return kExitUsage;
+  std::printf("%zu entries, %zu bytes\n", entries, tavrin_clip_builder_byte_len(builder.get()));
+  return kExitOk;
+}
+
+int run_upload(const Target& target, Args args) {
+  if (args.size() != 1) throw UsageError("clip upload takes one FILE");
+  std::size_t entries = 0;
+  BuilderPtr builder = read_description(args[0], &entries);
+  if (!builder) return kExitUsage;
+  return with_clip(target, "uploading the clip", [&](TavrinClip* clip) {
+    TavrinStatus s = tavrin_clip_clear(clip);
+    if (s == TAVRIN_OK) s = tavrin_clip_append(clip, builder.get());
+    if (s == TAVRIN_OK) s = tavrin_clip_finalize(clip);
+    if (s == TAVRIN_OK) {
+      std::printf("uploaded %zu entries, %zu bytes\n", entries,
+                  tavrin_clip_builder_byte_len(builder.get()));
+    }
+    return s;
+  });
+}
+
+int run_command(const Target& target, std::string_view name) {
+  struct Entry {
+    const char* name;
+    TavrinStatus (*call)(TavrinClip*);
+  };
+  static const Entry table[] = {
+      {"start", tavrin_clip_start},     {"stop", tavrin_clip_stop},
+      {"pause", tavrin_clip_pause},     {"resume", tavrin_clip_resume},
+      {"restart", tavrin_clip_restart}, {"toggle", tavrin_clip_toggle},
+      {"clear", tavrin_clip_clear},     {"finalize", tavrin_clip_finalize},
+      {"unbind-all", tavrin_clip_clear_triggers},
+  };
+  for (const Entry& e : table) {
+    if (name == e.name) return with_clip(target, e.name, e.call);
+  }
+  return -1;
+}
+
+int run_bind(const Target& target, Args args) {
+  bool consume = false;
+  std::vector<std::string_view> rest;
+  for (std::string_view a : args) {
+    if (a == "--consume") {
+      consume = true;
+    } else {
+      rest.push_back(a);
+    }
+  }
+  if (rest.empty() || rest.size() > 3) throw UsageError("clip bind takes USAGE [EDGE] [ACTION]");
+  const auto usage = parse_usage_text(rest[0]);
+  if (!usage) throw UsageError("a usage is button:N, key:N or media:N");
+  const auto edge = rest.size() >= 2 ? parse_edge(rest[1]) : std::optional<uint8_t>(1);
+  if (!edge) throw UsageError("the edge is press, release or both");
+  const auto action = rest.size() == 3 ? parse_action(rest[2]) : std::optional<uint8_t>(5);
+  if (!action) throw UsageError("the action is start, stop, pause, resume, restart or toggle");
+  const TavrinClipTrigger trigger{*usage, *edge, *action, consume, 0};
+  return with_clip(target, "binding", [&](TavrinClip* c) { return tavrin_clip_bind(c, trigger); });
+}
+
+int run_unbind(const Target& target, Args args) {
+  if (args.empty() || args.size() > 2) throw UsageError("clip unbind takes USAGE [EDGE]");
+  const auto usage = parse_usage_text(args[0]);
+  if (!usage) throw UsageError("a usage is button:N, key:N or media:N");
+  const auto edge = args.size() == 2 ? parse_edge(args[1]) : std::optional<uint8_t>(1);
+  if (!edge) throw UsageError("the edge is press, release or both");
+  return with_clip(target, "unbinding",
+                   [&](TavrinClip* c) { return tavrin_clip_unbind(c, *usage, *edge); });
+}
+
+int run_setting(const Target& target, std::string_view name, Args args) {
+  if (args.size() != 1 || (args[0] != "on" && args[0] != "off")) {
+    throw UsageError("the setting takes on or off");
+  }
+  const bool on = args[0] == "on";
+  auto set = name == "loop" ? tavrin_clip_set_loop
+             : name == "retain" ? tavrin_clip_set_retain
+                                : tavrin_clip_set_ride;
+  return with_clip(target, "setting", [&](TavrinClip* c) { return set(c, on); });
+}
+
+void print_status(const TavrinClipStatus& s, const TavrinClipSettings& c) {
+  static const char* const states[] = {"stopped", "playing", "paused", "state 3"};
+  std::printf("state      %s\n", s.state < 4 ? states[s.state] : "?");
+  std::printf("counters   %u %u %u %u\n", s.counters[0], s.counters[1], s.counters[2],
+              s.counters[3]);
+  std::printf("values     %llu %u\n", static_cast<unsigned long long>(s.value64), s.value32);
+  std::printf("held      ");
+  for (uint16_t i = 0; i < s.held_count && i < 256; ++i) {
+    std::printf(" %s", usage_text(s.held[i]).c_str());
+  }
+  std::printf("\nautolock   0x%02x\n", c.autolock);
+  std::printf("loop %s, retain %s, ride %s, flag2 %s\n", c.loop ? "on" : "off",
+              c.retain ? "on" : "off", c.ride ? "on" : "off", c.flag2 ? "on" : "off");
+  for (uint8_t i = 0; i < c.trigger_count && i < 8; ++i) {
+    const TavrinClipTrigger& t = c.triggers[i];
+    std::printf("trigger    %s %s -> %s%s\n", usage_text(t.usage).c_str(), edge_text(t.edge),
+                action_text(t.action), t.consume ? " (consume)" : "");
+  }
+  for (uint8_t i = 0; i < c.packet_trigger_count && i < 8; ++i) {
+    const TavrinClipPacketTrigger& t = c.packet_triggers[i].trigger;
+    std::printf("packet     class %u id 0x%04x direction %u -> %s, %u match bytes\n",
+                t.catch_class, t.id, t.direction, action_text(t.action), t.match_len);
+  }
+}
+
+int run_status(const Target& target) {
+  return with_clip(target, "querying the clip", [&](TavrinClip* clip) {
+    TavrinClipStatus status;
+    TavrinClipSettings settings;
+    TavrinStatus s = tavrin_clip_query_status(clip, &status);
+    if (s == TAVRIN_OK) s = tavrin_clip_query_config(clip, &settings);
+    if (s == TAVRIN_OK) print_status(status, settings);
+    return s;
+  });
+}
+
+int run_clip(const Target& target, Args args) {
+  if (args.empty() || args[0] == "help") {
+    std::fputs(kClipHelp, args.empty() ? stderr : stdout);
+    return args.empty() ? kExitUsage : kExitOk;
+  }
+  const std::string_view sub = args[0];
+  const Args rest = args.subspan(1);
+  if (sub == "check") return run_check(rest);
+  if (sub == "upload") return run_upload(target, rest);
+  if (sub == "bind") return run_bind(target, rest);
+  if (sub == "unbind") return run_unbind(target, rest);
+  if (sub == "status") return run_status(target);
+  if (sub == "loop" || sub == "retain" || sub == "ride") return run_setting(target, sub, rest);
+  if (rest.empty()) {
+    if (const int code = run_command(target, sub); code >= 0) return code;
+  }
+  throw UsageError("unknown clip subcommand (see tavrinctl clip help)");
+}
+
+}  // namespace
+
+void add_clip_commands(std::vector<Command>& out) {
+  out.push_back({"clip", "SUBCOMMAND ...",
+                 "build, upload, bind and play the box's clip (clip help)", "",
+                 run_clip});
+}
+
+}  // namespace tavrinctl

@@ -1,0 +1,105 @@
+// tavrinctl watch: live input edges and motion, with host time and lag.
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "cli.h"
+#include "follow.h"
+
+namespace tavrinctl {
+
+namespace {
+
+const char* class_name(uint8_t c) {
+  switch (c) {
+    case TAVRIN_CLASS_BUTTON: return "button";
+    case TAVRIN_CLASS_KEY: return "key";
+    case TAVRIN_CLASS_MEDIA: return "media";
+  }
+  return "?";
+}
+
+const char* kind_name(uint8_t kind) {
+  switch (kind) {
+    case TAVRIN_INPUT_PRESS: return "press";
+    case TAVRIN_INPUT_RELEASE: return "release";
+  }
+  return "motion";
+}
+
+void print_text(const TavrinInputEvent& e, const TavrinTimePoint& t) {
+  std::printf("%12.6f s  lag %7.3f ms  %-7s ", static_cast<double>(t.host_ns) / 1e9,
+              static_cast<double>(t.lag_ns) / 1e6, kind_name(e.kind));
+  if (e.kind == TAVRIN_INPUT_MOTION) {
+    std::printf("x %d y %d wheel %d pan %d\n", e.x, e.y, e.wheel, e.pan);
+  } else {
+    std::printf("%s %u\n", class_name(e.usage.usage_class), e.usage.id);
+  }
+}
+
+void print_json(const TavrinInputEvent& e, const TavrinTimePoint& t) {
+  std::printf("{\"host_ns\":%llu,\"box_us\":%llu,\"lag_ns\":%llu,\"domain\":%u,\"kind\":\"%s\"",
+              static_cast<unsigned long long>(t.host_ns),
+              static_cast<unsigned long long>(t.box_us), static_cast<unsigned long long>(t.lag_ns),
+              e.domain, kind_name(e.kind));
+  if (e.kind == TAVRIN_INPUT_MOTION) {
+    std::printf(",\"x\":%d,\"y\":%d,\"wheel\":%d,\"pan\":%d}\n", e.x, e.y, e.wheel, e.pan);
+  } else {
+    std::printf(",\"class\":\"%s\",\"id\":%u}\n", class_name(e.usage.usage_class), e.usage.id);
+  }
+}
+
+int run_watch(const Target& target, Args args) {
+  bool json = target.json;
+  for (std::string_view a : args) {
+    if (a != "--json") throw UsageError("watch takes only --json");
+    json = true;
+  }
+  const int signals = block_stop_signals();
+  if (signals < 0) {
+    std::fprintf(stderr, "tavrinctl: cannot watch for Ctrl-C\n");
+    return kExitFailure;
+  }
+  int exit_code = kExitOk;
+  TavrinDevice* device = open_target(target, &exit_code);
+  if (device == nullptr) return exit_code;
+  TavrinCatchFilter filters[4];
+  tavrin_catch_filter_all_input(filters);
+  TavrinInputStream* stream = nullptr;
+  const TavrinStatus status = tavrin_device_input_events(device, filters, 4, &stream);
+  if (status != TAVRIN_OK) {
+    exit_code = report_failure("subscribing to input", status);
+    tavrin_device_free(device);
+    return exit_code;
+  }
+  if (!json) std::fprintf(stderr, "watching input; Ctrl-C ends\n");
+  Clock clock;
+  const FollowEnd end = follow(tavrin_input_stream_fd(stream), signals, [&] {
+    TavrinInputEvent e;
+    while (tavrin_input_stream_try_recv(stream, &e)) {
+      const TavrinTimePoint t = clock.observe(e);
+      json ? print_json(e, t) : print_text(e, t);
+    }
+    std::fflush(stdout);
+    return tavrin_input_stream_is_connected(stream);
+  });
+  // Freeing the stream removes the subscription from the box.
+  tavrin_input_stream_free(stream);
+  tavrin_device_free(device);
+  if (end == FollowEnd::StreamEnded) {
+    std::fprintf(stderr, "tavrinctl: the subscription ended (the box was reset)\n");
+    return kExitFailure;
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+void add_watch_command(std::vector<Command>& out) {
+  out.push_back({"watch", "[--json]",
+                 "live presses, releases and motion with host time and lag; Ctrl-C ends", "",
+                 run_watch});
+}
+
+}  // namespace tavrinctl
