@@ -62,8 +62,9 @@ grep -q '^sent 20000 of 20000 bytes (100.0%)' "$dir/out" || fail "no last window
 grep -q '^staged 20000 bytes on chip 0$' "$dir/out" || fail "not staged: $(cat "$dir/out")"
 expect_exit 0 flash "$dir/small.bin" --target 1 --activate
 grep -q '^activated' "$dir/out" || fail "not activated: $(cat "$dir/out")"
-expect_exit 0 firmware
-grep -q '^chip 1 .*state 1 (verifying new firmware)' "$dir/out" || fail "no probation: $(cat "$dir/out")"
+expect_exit 0 --json firmware
+python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); sys.exit(0 if d["chip1"]["state"] == 1 else 1)' "$dir/out" \
+  || fail "no probation: $(cat "$dir/out")"
 # The next staging waits for the probation to end, then goes through.
 expect_exit 0 flash "$dir/small.bin"
 grep -q '^staged 20000' "$dir/out" || fail "no staging after probation"

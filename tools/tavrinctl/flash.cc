@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "report.h"
 #include "flash_progress.h"
 
 namespace tavrinctl {
@@ -268,20 +269,26 @@ int run_abort_update(const Target& target, Args args) {
   return result;
 }
 
-void print_firmware(const TavrinFirmwareInfo& f) {
-  std::printf("chip 0     value 0x%08x, state %u%s\n", f.chip0_value, f.chip0_state,
-              f.chip0_state == 1 ? " (verifying new firmware)" : "");
+// The firmware slots, labelled for people or as one JSON document.
+void print_firmware(const TavrinFirmwareInfo& f, bool json) {
+  Section chip0{"chip0", "chip 0", {}, {}};
+  chip0.number("value", "version value", f.chip0_value)
+      .number("state", "state (1: verifying new firmware)", f.chip0_state);
+  Section chip1{"chip1", "chip 1", {}, {}};
+  chip1.flag("present", "present", f.chip1_present != 0);
   if (f.chip1_present) {
     const uint32_t value = static_cast<uint32_t>(f.chip1_value[0]) |
                            static_cast<uint32_t>(f.chip1_value[1]) << 8 |
                            static_cast<uint32_t>(f.chip1_value[2]) << 16 |
                            static_cast<uint32_t>(f.chip1_value[3]) << 24;
-    std::printf("chip 1     value 0x%08x, state %u%s\n", value, f.chip1_state,
-                f.chip1_state == 1 ? " (verifying new firmware)" : "");
-  } else {
-    std::printf("chip 1     absent\n");
+    chip1.number("value", "version value", value)
+        .number("state", "state (1: verifying new firmware)", f.chip1_state);
   }
-  std::printf("further    0x%08x, flags %u %u\n", f.further_value, f.first_flag, f.second_flag);
+  Section further{"further", "further", {}, {}};
+  further.number("value", "value", f.further_value)
+      .flag("first_flag", "first flag", f.first_flag != 0)
+      .flag("second_flag", "second flag", f.second_flag != 0);
+  print({chip0, chip1, further}, json);
 }
 
 int run_firmware(const Target& target, Args args) {
@@ -292,7 +299,7 @@ int run_firmware(const Target& target, Args args) {
   TavrinFirmwareInfo info{};
   const TavrinStatus status = tavrin_device_firmware_info(device, &info);
   if (status == TAVRIN_OK) {
-    print_firmware(info);
+    print_firmware(info, target.json);
   } else {
     exit_code = report_failure("firmware slots", status);
   }
