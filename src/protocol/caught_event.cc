@@ -7,7 +7,6 @@ namespace tavrin {
 
 namespace {
 
-constexpr std::size_t kStampDomainSize = 5;
 constexpr std::size_t kCatchStateHeader = 19;
 constexpr std::size_t kCatchStateEntry = 7;
 
