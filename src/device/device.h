@@ -41,6 +41,7 @@
 #include "types/box_info.h"
 #include "types/caps.h"
 #include "types/device_info.h"
+#include "types/emit_pacing.h"
 #include "types/emit_pace_status.h"
 #include "types/health.h"
 #include "types/imperfect_status.h"
@@ -149,6 +150,35 @@ class Device {
   Result<TransferResult> transfer_timeout(std::uint8_t selector, const SetupPacket& setup,
                                           std::span<const std::uint8_t> data,
                                           std::chrono::milliseconds timeout) const;
+
+  // ---- settings and commands (settings.cc) ----
+  // Settings are sent as they are (no reassert guard, no record) and last
+  // as long as the box keeps them: neither a reapply nor a recovery sends
+  // them again.
+  //
+  // Opens the fast-poll window first (both ways). Allowing sends the opt-in;
+  // withdrawing, under the reassert guard, also forgets every rewrite rule
+  // and consuming packet trigger, and puts them back if the send fails.
+  Status allow_imperfect_clones(bool allow) const;
+  Status set_movement_riding(OptionalDuration d) const;
+  Status set_emit_pace(EmitPacing pacing, std::optional<std::uint16_t> extra) const;
+  Status set_bearing(OptionalDuration d, std::uint8_t mode) const;
+  Status set_render(std::uint8_t mode, bool flag) const;
+  Status set_spread(std::uint16_t value) const;
+  // At most 511 bytes; a longer name is PayloadTooLong and nothing is sent.
+  Status set_name(std::string_view name) const;
+  Status clear_name() const;
+  Status led(std::uint8_t target, std::uint8_t mode, std::uint8_t value) const;
+  Status reboot(std::uint8_t target) const;
+  // Forget the desired state, end the catch subscriptions, then send the
+  // reset (0) / factory reset (1). Nothing is restored when the send fails.
+  Status reset() const;
+  Status factory_reset() const;
+  Status reset_frame(std::uint8_t byte) const;
+  // One reconnect attempt, no retry.
+  Status reconnect() const;
+  // The desired state sent again, without the clip configuration.
+  Status reapply() const;
 
   // ---- log lines (logs.cc) ----
 

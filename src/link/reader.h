@@ -39,10 +39,11 @@ struct ReaderCtx {
   // Filled before the thread starts and never changed afterwards.
   std::shared_ptr<const FrameDispatch> dispatch;
   std::shared_ptr<StopSignal> stop;
-  // Runs after a failed read and returns once reading may go on (or the
-  // stop flag is set). When empty the reader waits with backoff and tries
-  // the same transport again.
-  std::function<void(const StopSignal&)> on_read_failure;
+  // Runs after a failed read of the transport of the given generation and
+  // returns once reading may go on (or the stop flag is set): the link's
+  // reconnect. When empty the reader waits with backoff and tries the same
+  // transport again.
+  std::function<void(const StopSignal&, std::uint64_t failed_generation)> on_read_failure;
 };
 
 // Starts the reader thread. Throws std::system_error when it cannot.
