@@ -55,7 +55,10 @@ void measure_wakeups(benchmark::State& state, bool hold_lock) {
   auto s = open_session(state);
   if (!s) return;
   if (hold_lock) {
-    (void)s->link->desired()->apply_lock(tavrin::TargetKey::of(tavrin::Axis::X), tavrin::Direction::Both, 0);
+    // As a lock command does it: under the reassert guard.
+    const auto guard = s->link->reassert_guard();
+    (void)s->link->desired()->apply_lock(tavrin::TargetKey::of(tavrin::Axis::X),
+                                         tavrin::Direction::Both, 0);
   }
   std::this_thread::sleep_for(200ms);  // let the threads settle
   double per_second = 0;

@@ -29,6 +29,7 @@
 #include "bench/latency_counters.h"
 #include "bench/pty_echo.h"
 #include "device/device.h"
+#include "device/session.h"
 #include "sim/box.h"
 #include "sim/pty_box.h"
 #include "transport/port_scan.h"

@@ -7,8 +7,10 @@
 #include <span>
 #include <string_view>
 
+#include "protocol/patch_payload.h"
 #include "protocol/query_ids.h"
 #include "protocol/resp.h"
+#include "protocol/rewrite_payload.h"
 #include "util/utf8.h"
 
 namespace {
@@ -85,13 +87,42 @@ struct RecordCheck {
       check(e.target.is_axis() ? e.target.id <= 3 : e.target.cls <= 2);
     }
   }
+  // The three tables: every entry came from inside the payload, whose
+  // count the decoder checked against its length.
+  void operator()(const tavrin::RewriteTable& t) const {
+    check(p[0] == tavrin::query_id::kRewriteTable && p.size() >= 4);
+    check(t.entries.size() <= p[3] && p.size() >= 4 + 12 * std::size_t{p[3]});
+    for (const auto& e : t.entries) check(tavrin::raw(e.direction) <= 4);
+  }
+  void operator()(const tavrin::PatchSet& s) const {
+    check(p[0] == tavrin::query_id::kPatchSet && p.size() >= 3);
+    check(s.entries.size() <= p[2] && p.size() >= 3 + 7 * std::size_t{p[2]});
+    for (const auto& e : s.entries) check(e.section <= tavrin::kMaxPatchSection);
+  }
+  void operator()(const tavrin::Transforms& t) const {
+    check(p[0] == tavrin::query_id::kTransforms && p.size() >= 3);
+    check(t.entries.size() <= p[2] && p.size() >= 3 + 7 * std::size_t{p[2]});
+  }
 };
+
+// The one-rule and one-patch replies have decoders of their own.
+void check_entry_decoders(std::span<const std::uint8_t> p) {
+  if (const auto rule = tavrin::parse_rewrite_rule(p)) {
+    check(p.size() > 10 && rule->match.size() == rule->mask.size());
+    check(11 + rule->match.size() * 2 + rule->payload.size() == p.size());
+  }
+  if (const auto patch = tavrin::parse_patch_entry(p)) {
+    check(p.size() > 6 && patch->section <= tavrin::kMaxPatchSection);
+    check(7 + patch->data.size() == p.size());
+  }
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> payload(data, size);
   check_lossy_utf8(payload);
+  check_entry_decoders(payload);
   const auto resp = tavrin::parse_resp(payload);
   if (!resp) return 0;
   check(!payload.empty());

@@ -65,42 +65,78 @@ extern "C" {
 
 /* ---- Status codes ------------------------------------------------------ */
 
-/* Returned by every function that can fail. 11 is never used. */
+/* Returned by every function that can fail. 11 is never used.
+ * tavrin_status_name gives each constant's name as text. */
 typedef enum TavrinStatus {
+  /** Success; the calling thread's last error is empty. */
   TAVRIN_OK = 0,
-  TAVRIN_ERR_IO = 1,                        /* transport input/output error */
-  TAVRIN_ERR_NOT_FOUND = 2,                 /* no box found */
-  TAVRIN_ERR_NO_VALID_REPLY = 3,            /* unanswered handshake or malformed reply */
-  TAVRIN_ERR_PROTOCOL_VERSION = 4,          /* the box speaks another protocol */
-  TAVRIN_ERR_TIMEOUT = 5,                   /* a query got no reply in time */
-  TAVRIN_ERR_DISCONNECTED = 6,              /* the session closed a stream or queue */
-  TAVRIN_ERR_PAYLOAD_TOO_LONG = 7,          /* a frame payload over 512 bytes */
-  TAVRIN_ERR_UPDATE_FAILED = 8,             /* a firmware-update step failed */
-  TAVRIN_ERR_INVALID_ARGUMENT = 9,          /* null pointer or out-of-range value */
-  TAVRIN_ERR_INTERNAL = 10,                 /* an internal fault, caught */
+  /** Input/output error of the serial transport (also while reconnecting). */
+  TAVRIN_ERR_IO = 1,
+  /** No box port found, or no box matches the id asked for. */
+  TAVRIN_ERR_NOT_FOUND = 2,
+  /** The version query went unanswered, or a reply was malformed or of another kind. */
+  TAVRIN_ERR_NO_VALID_REPLY = 3,
+  /** The box speaks another protocol version; see tavrin_last_error_proto_ver. */
+  TAVRIN_ERR_PROTOCOL_VERSION = 4,
+  /** A query or transfer got no reply in time. */
+  TAVRIN_ERR_TIMEOUT = 5,
+  /** A stream or update queue was closed by the session. */
+  TAVRIN_ERR_DISCONNECTED = 6,
+  /** A frame payload over 512 bytes was asked for. */
+  TAVRIN_ERR_PAYLOAD_TOO_LONG = 7,
+  /** A firmware-update step failed; the message names the step and reason. */
+  TAVRIN_ERR_UPDATE_FAILED = 8,
+  /** A null pointer or an out-of-range value was passed. */
+  TAVRIN_ERR_INVALID_ARGUMENT = 9,
+  /** An internal fault was caught before it reached the caller. */
+  TAVRIN_ERR_INTERNAL = 10,
+  /** A catch subscription needs more catch-table entries than the box holds. */
   TAVRIN_ERR_CATCH_TABLE_FULL = 12,
+  /** A catch subscription was asked for with no filter. */
   TAVRIN_ERR_EMPTY_SUBSCRIPTION = 13,
+  /** A capture was asked for on a class that arrives decoded, with no packet. */
   TAVRIN_ERR_CAPTURE_ON_DECODED = 14,
+  /** A traffic class was asked for as decoded input edges. */
   TAVRIN_ERR_TRAFFIC_NOT_INPUT = 15,
+  /** The everything filter was used for an input subscription. */
   TAVRIN_ERR_EVERYTHING_AS_INPUT = 16,
+  /** An input subscription does not cover both edges of its input. */
   TAVRIN_ERR_INPUT_EDGES = 17,
+  /** An exact subscription names id 0xFFFF, the wire's whole-class sentinel. */
   TAVRIN_ERR_BLANKET_SENTINEL = 18,
+  /** With or Against was used where the bearing is not known yet. */
   TAVRIN_ERR_DIRECTION_BEFORE_BEARING = 19,
+  /** A lock scale outside -255 to 255. */
   TAVRIN_ERR_LOCK_SCALE_RANGE = 20,
+  /** A negative (reversing) lock scale on a one-bit usage class. */
   TAVRIN_ERR_LOCK_SCALE_REVERSE = 21,
+  /** The command needs the imperfect-clone opt-in, which the box reports off. */
   TAVRIN_ERR_IMPERFECT_CLONE_OFF = 22,
+  /** A rewrite rule's match and mask differ in length. */
   TAVRIN_ERR_REWRITE_MASK_LENGTH = 23,
+  /** A rewrite action that the rule's class does not allow. */
   TAVRIN_ERR_REWRITE_ACTION_CLASS = 24,
+  /** A rewrite payload reaches past the packet head the box holds. */
   TAVRIN_ERR_REWRITE_HEAD_OVERFLOW = 25,
+  /** Every rewrite rule slot of the box is in use. */
   TAVRIN_ERR_REWRITE_RULES_FULL = 26,
+  /** A transform's source and destination do not fit its operation. */
   TAVRIN_ERR_TRANSFORM_TARGET = 27,
+  /** The session already holds as many transforms as the box takes. */
   TAVRIN_ERR_TRANSFORMS_FULL = 28,
+  /** A raw report needs one endpoint flow, IN or OUT. */
   TAVRIN_ERR_RAW_DIRECTION = 29,
+  /** A clip frame holds more items of one kind than a frame may. */
   TAVRIN_ERR_CLIP_FRAME_LIMIT = 30,
+  /** A clip frame encodes to more than one append carries. */
   TAVRIN_ERR_CLIP_FRAME_TOO_LARGE = 31,
+  /** A clip control transfer's data does not match its setup packet. */
   TAVRIN_ERR_CLIP_TRANSFER_LENGTH = 32,
+  /** A clip packet trigger is malformed; the message says how. */
   TAVRIN_ERR_CLIP_PACKET_TRIGGER = 33,
+  /** A rewrite match longer than the bytes the box compares. */
   TAVRIN_ERR_REWRITE_MATCH_TOO_LONG = 34,
+  /** A rewrite payload does not fit in what is left of the box's payload pool. */
   TAVRIN_ERR_REWRITE_POOL_FULL = 35
 } TavrinStatus;
 
@@ -124,6 +160,10 @@ TAVRIN_API size_t tavrin_last_error_message(char *buf, size_t buf_len);
 /* The box's protocol version when the calling thread's last failure was
  * TAVRIN_ERR_PROTOCOL_VERSION, else 0. */
 TAVRIN_API uint8_t tavrin_last_error_proto_ver(void);
+/* The name of a status constant as static text ("TAVRIN_OK",
+ * "TAVRIN_ERR_TIMEOUT", ...); "TAVRIN_ERR_UNKNOWN" for any other value.
+ * Never NULL; never free it. Touches no last error. */
+TAVRIN_API const char *tavrin_status_name(TavrinStatus status);
 
 /* ---- Port scan ---------------------------------------------------------- */
 
@@ -525,6 +565,193 @@ TAVRIN_API int16_t tavrin_locks_scale_of(const TavrinLocks *locks, TavrinLockTar
  * False for a NULL table. Pure. */
 TAVRIN_API bool tavrin_locks_is_locked(const TavrinLocks *locks, TavrinLockTarget target,
                                        uint8_t direction);
+
+/* ---- Transforms ------------------------------------------------------ */
+
+/* Transform ops (TavrinTransform.op). */
+enum {
+  TAVRIN_TRANSFORM_REMAP = 0,
+  TAVRIN_TRANSFORM_SWAP = 1
+};
+
+/* One transform (14 bytes, passed by pointer): the box routes source onto
+ * dest. Allowed: two different axes (swap or remap), or a button remapped
+ * onto another button, a key or a media control; anything else fails with
+ * TAVRIN_ERR_TRANSFORM_TARGET. */
+typedef struct TavrinTransform {
+  uint8_t op;       /* TAVRIN_TRANSFORM_* */
+  uint8_t reserved; /* written 0, ignored on input */
+  TavrinLockTarget source;
+  TavrinLockTarget dest;
+} TavrinTransform;
+
+/* The box's transform table as read back (452 bytes). An axis is written
+ * as target 0 to 3 with a zero usage, a usage as target 4. */
+typedef struct TavrinTransforms {
+  uint8_t flag;     /* the box's flag bit, passed through */
+  uint8_t reserved; /* written 0 */
+  uint16_t count;   /* at most 32 */
+  TavrinTransform entries[32]; /* the first 32 in reply order; zero past count */
+} TavrinTransforms;
+
+/* Transforms are remembered and sent again after a reconnect or a box
+ * restart; a failed call leaves the remembered set as it was. At most 32
+ * are held per device, counted on the host (TAVRIN_ERR_TRANSFORMS_FULL);
+ * adding a held (source, dest) pair again replaces it. */
+TAVRIN_API TavrinStatus tavrin_device_transform(TavrinDevice *device,
+                                                const TavrinTransform *transform);
+/* Removes the (source, dest) pair; the op is not compared. A pair that is
+ * not held is still sent to the box. */
+TAVRIN_API TavrinStatus tavrin_device_untransform(TavrinDevice *device,
+                                                  const TavrinTransform *transform);
+/* Remaps src onto dst. The targets are checked before the handle. */
+TAVRIN_API TavrinStatus tavrin_device_transform_remap(TavrinDevice *device, TavrinLockTarget src,
+                                                      TavrinLockTarget dst);
+/* Swaps axes a and b (TAVRIN_AXIS_*), checked before the handle. */
+TAVRIN_API TavrinStatus tavrin_device_transform_swap(TavrinDevice *device, uint8_t a, uint8_t b);
+/* Removes every transform. */
+TAVRIN_API TavrinStatus tavrin_device_clear_transforms(TavrinDevice *device);
+/* The box's own table; it may lack an entry the box refused (for naming a
+ * field the clone does not have). */
+TAVRIN_API TavrinStatus tavrin_device_query_transforms(TavrinDevice *device,
+                                                       TavrinTransforms *out);
+
+/* ---- Rewrite rules --------------------------------------------------- */
+
+/* Traffic classes a rule applies to (TavrinRewriteRule.rewrite_class). */
+enum {
+  TAVRIN_REWRITE_HID_IN = 4,
+  TAVRIN_REWRITE_HID_OUT = 5,
+  TAVRIN_REWRITE_VENDOR_INTERRUPT = 6,
+  TAVRIN_REWRITE_VENDOR_BULK = 7,
+  TAVRIN_REWRITE_CONTROL = 8,
+  TAVRIN_REWRITE_EMIT = 9,
+  TAVRIN_REWRITE_ANY = 255
+};
+
+/* What a rule does to a matching packet. DROP goes on every class but
+ * CONTROL and ANY; ANSWER to REPLY_REPLACE only on CONTROL. */
+enum {
+  TAVRIN_REWRITE_PASS = 0,
+  TAVRIN_REWRITE_DROP = 1,
+  TAVRIN_REWRITE_PATCH = 2,
+  TAVRIN_REWRITE_REPLACE = 3,
+  TAVRIN_REWRITE_ANSWER = 4,
+  TAVRIN_REWRITE_STALL = 5,
+  TAVRIN_REWRITE_NAK = 6,
+  TAVRIN_REWRITE_REPLY_PATCH = 7,
+  TAVRIN_REWRITE_REPLY_REPLACE = 8
+};
+
+/* One rewrite rule (558 bytes). Its identity is (class, id, direction,
+ * match, mask); setting a held identity replaces that rule. Only the first
+ * 16 match and mask bytes and 512 payload bytes are stored here: a longer
+ * declared match or mask is padded with zeros, a longer payload cut. */
+typedef struct TavrinRewriteRule {
+  uint8_t rewrite_class; /* TAVRIN_REWRITE_HID_IN ... _ANY */
+  uint8_t reserved;      /* written 0, ignored on input */
+  uint16_t id;           /* passed to the box unchanged */
+  uint8_t direction;     /* BOTH, IN (POSITIVE) or OUT (NEGATIVE) */
+  uint8_t action;        /* TAVRIN_REWRITE_PASS ... _REPLY_REPLACE */
+  uint16_t offset;       /* where a patch starts */
+  uint16_t match_len;    /* must equal mask_len; at most 16 */
+  uint16_t mask_len;
+  uint16_t payload_len;
+  uint8_t match[16];
+  uint8_t mask[16];
+  uint8_t payload[512];
+} TavrinRewriteRule;
+
+/* One rule of the box's table summary (14 bytes, packed: value32 sits at
+ * offset 8 of the entry, unaligned within the table). */
+typedef struct TAVRIN_PACKED TavrinRewriteEntry {
+  uint8_t rewrite_class;
+  uint8_t reserved0;
+  uint16_t id;
+  uint8_t direction;
+  uint8_t action;
+  uint8_t value8;   /* the box's per-rule values, passed through */
+  uint8_t reserved1;
+  uint32_t value32;
+  uint16_t value16;
+} TavrinRewriteEntry;
+
+/* The box's rule table as read back (452 bytes). */
+typedef struct TavrinRewriteTable {
+  uint8_t flag;       /* the box's table flag, passed through */
+  uint8_t table_byte; /* the box's table byte, passed through */
+  uint16_t count;     /* at most 32 */
+  TavrinRewriteEntry entries[32]; /* the first 32 in reply order; zero past count */
+} TavrinRewriteTable;
+
+/* Rules need the box's imperfect-clone opt-in (TAVRIN_ERR_IMPERFECT_CLONE_OFF
+ * otherwise, with nothing sent). The box holds 32 rules
+ * (TAVRIN_ERR_REWRITE_RULES_FULL) and 2048 payload bytes across them
+ * (TAVRIN_ERR_REWRITE_POOL_FULL); a replaced rule's own payload does not
+ * count against it. Rules are remembered and sent again after a reconnect
+ * or a box restart; a failed call leaves the remembered rules as they were.
+ * A declared match of 17 bytes or more fails at once with
+ * TAVRIN_ERR_REWRITE_MATCH_TOO_LONG. */
+TAVRIN_API TavrinStatus tavrin_device_set_rewrite(TavrinDevice *device,
+                                                  const TavrinRewriteRule *rule);
+/* Removes the rule with this identity; needs no opt-in. A rule that is not
+ * held is still sent to the box. */
+TAVRIN_API TavrinStatus tavrin_device_remove_rewrite(TavrinDevice *device,
+                                                     const TavrinRewriteRule *rule);
+/* Removes every rule. */
+TAVRIN_API TavrinStatus tavrin_device_clear_rewrite(TavrinDevice *device);
+/* The box's rule table, summarised. */
+TAVRIN_API TavrinStatus tavrin_device_query_rewrite(TavrinDevice *device,
+                                                    TavrinRewriteTable *out);
+/* Rule `index` of the box's table, whole. */
+TAVRIN_API TavrinStatus tavrin_device_query_rewrite_entry(TavrinDevice *device, uint8_t index,
+                                                          TavrinRewriteRule *out);
+
+/* ---- Patches --------------------------------------------------------- */
+
+/* One descriptor or report patch (520 bytes). Sections 0 to 4; the header
+ * values mean something to the box only. At most 507 data bytes fit one
+ * frame (TAVRIN_ERR_PAYLOAD_TOO_LONG beyond); data_len above 512 is taken
+ * as 512. */
+typedef struct TavrinPatch {
+  uint8_t section;
+  uint8_t param1;
+  uint8_t param2;
+  uint8_t reserved; /* ignored on input; left alone by the entry query */
+  uint16_t param16;
+  uint16_t data_len;
+  uint8_t data[512];
+} TavrinPatch;
+
+/* One staged patch as the box reports it (8 bytes). */
+typedef struct TavrinPatchEntry {
+  uint8_t section;
+  uint8_t param1;
+  uint8_t param2;
+  uint8_t reserved;
+  uint16_t param16;
+  uint16_t value; /* the box's per-patch value, passed through */
+} TavrinPatchEntry;
+
+/* The staged set as read back (134 bytes). */
+typedef struct TavrinPatchSet {
+  bool flags[4];   /* the box's four flags, bit 0 first */
+  uint16_t count;  /* at most 16 */
+  TavrinPatchEntry entries[16]; /* the first 16 in reply order; zero past count */
+} TavrinPatchSet;
+
+/* Patches are staged on the box, then applied or cleared together. They
+ * are not remembered: after a reconnect or a box restart stage them again.
+ * Applying needs the imperfect-clone opt-in; applying and clearing make the
+ * session watch the box closely for 5 s, in case it restarts. */
+TAVRIN_API TavrinStatus tavrin_device_set_patch(TavrinDevice *device, const TavrinPatch *patch);
+TAVRIN_API TavrinStatus tavrin_device_apply_patch(TavrinDevice *device);
+TAVRIN_API TavrinStatus tavrin_device_clear_patch(TavrinDevice *device);
+/* The staged set, summarised. */
+TAVRIN_API TavrinStatus tavrin_device_query_patches(TavrinDevice *device, TavrinPatchSet *out);
+/* Staged patch `index`, with its data. */
+TAVRIN_API TavrinStatus tavrin_device_query_patch_entry(TavrinDevice *device, uint8_t index,
+                                                        TavrinPatch *out);
 
 /* A USB setup packet (8 bytes, passed by value). */
 typedef struct TavrinSetupPacket {

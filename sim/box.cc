@@ -29,6 +29,7 @@ Box::Box(BoxConfig config) : config_(std::move(config)), answers_(default_query_
   answers_[kQueryLocks] = [this](const BoxConfig&, std::span<const std::uint8_t>) {
     return locks_.reply();
   };
+  register_control_answers();
 }
 
 Box::~Box() = default;
@@ -39,6 +40,29 @@ void Box::register_handlers() {
   handlers_[FrameType::Inject] = &Box::on_inject;
   handlers_[FrameType::Motion] = &Box::on_motion;
   handlers_[FrameType::Lock] = &Box::on_lock;
+  handlers_[FrameType::Transform] = &Box::on_transform;
+  handlers_[FrameType::Rewrite] = &Box::on_rewrite;
+  handlers_[FrameType::Patch] = &Box::on_patch;
+}
+
+// The answers built from what the host told the box; they run under
+// mutex_, as every answer does.
+void Box::register_control_answers() {
+  answers_[kQueryRewriteTable] = [this](const BoxConfig& c, std::span<const std::uint8_t>) {
+    return rewrites_.table_reply(c.options.imperfect.allowed);
+  };
+  answers_[kQueryRewriteRule] = [this](const BoxConfig&, std::span<const std::uint8_t> request) {
+    return rewrites_.rule_reply(request.size() > 1 ? request[1] : 0);
+  };
+  answers_[kQueryPatchSet] = [this](const BoxConfig&, std::span<const std::uint8_t>) {
+    return patches_.set_reply();
+  };
+  answers_[kQueryPatch] = [this](const BoxConfig&, std::span<const std::uint8_t> request) {
+    return patches_.patch_reply(request.size() > 1 ? request[1] : 0);
+  };
+  answers_[kQueryTransforms] = [this](const BoxConfig&, std::span<const std::uint8_t>) {
+    return transforms_.reply();
+  };
 }
 
 // ---- carriers ----
@@ -124,6 +148,26 @@ InputRecord::Overrides Box::held_usages() const {
 MotionTotals Box::motion_totals() const {
   std::lock_guard lock(mutex_);
   return input_.motion();
+}
+
+std::vector<TransformTable::Entry> Box::transforms() const {
+  std::lock_guard lock(mutex_);
+  return transforms_.entries();
+}
+
+std::vector<RewriteRules::Rule> Box::rewrite_rules() const {
+  std::lock_guard lock(mutex_);
+  return rewrites_.rules();
+}
+
+std::vector<PatchSet::Patch> Box::staged_patches() const {
+  std::lock_guard lock(mutex_);
+  return patches_.staged();
+}
+
+bool Box::patches_applied() const {
+  std::lock_guard lock(mutex_);
+  return patches_.applied();
 }
 
 // ---- the box acting on its own ----
@@ -245,6 +289,18 @@ void Box::on_lock(const Frame& frame) {
   locks_.apply(frame.payload, std::min(config_.caps[0], kMaxButtons));
 }
 
+void Box::on_transform(const Frame& frame) {
+  transforms_.apply(frame.payload, std::min(config_.caps[0], kMaxButtons));
+}
+
+void Box::on_rewrite(const Frame& frame) {
+  rewrites_.apply(frame.payload, config_.options.imperfect.allowed);
+}
+
+void Box::on_patch(const Frame& frame) {
+  patches_.apply(frame.payload, config_.options.imperfect.allowed);
+}
+
 bool Box::answers_this_try(std::uint8_t query_id) {
   auto rule = faults_.answer_from_try.find(query_id);
   if (rule == faults_.answer_from_try.end()) return true;
@@ -334,6 +390,9 @@ void Box::forget_host_state() {
   decoder_ = FrameDecoder{};
   locks_.clear();
   input_.clear();
+  transforms_.clear();
+  rewrites_.clear();
+  patches_.clear();
 }
 
 }  // namespace tavrin::sim

@@ -37,8 +37,11 @@
 #include "sim/frame_log.h"
 #include "sim/input_record.h"
 #include "sim/lock_table.h"
+#include "sim/patch_set.h"
 #include "sim/reply_builder.h"
+#include "sim/rewrite_rules.h"
 #include "sim/timer_queue.h"
+#include "sim/transform_table.h"
 
 namespace tavrin::sim {
 
@@ -96,6 +99,11 @@ class Box {
   // The usages held for the host and the motion it sent.
   InputRecord::Overrides held_usages() const;
   MotionTotals motion_totals() const;
+  // Transforms, rewrite rules and staged patches as the box holds them.
+  std::vector<TransformTable::Entry> transforms() const;
+  std::vector<RewriteRules::Rule> rewrite_rules() const;
+  std::vector<PatchSet::Patch> staged_patches() const;
+  bool patches_applied() const;
 
   // ---- the box acting on its own ----
   // A log frame [level, text...].
@@ -106,8 +114,8 @@ class Box {
   void send_hello();
   // Restarts: the session number goes up by one; held and delayed replies,
   // any partial host frame, the lock table and the held usages are
-  // forgotten (the checksum error count starts again from 0); then a
-  // hello. Faults stay as they are.
+  // forgotten, and so are transforms, rewrite rules and staged patches
+  // (the checksum error count starts again from 0); then a hello. Faults stay as they are.
   void restart();
   // Any frame, unasked (caught events and the like until the box makes
   // them itself). Checksum and split faults apply.
@@ -145,6 +153,10 @@ class Box {
   void on_inject(const Frame& frame);
   void on_motion(const Frame& frame);
   void on_lock(const Frame& frame);
+  void on_transform(const Frame& frame);
+  void on_rewrite(const Frame& frame);
+  void on_patch(const Frame& frame);
+  void register_control_answers();
 
   // The rest run under mutex_.
   bool answers_this_try(std::uint8_t query_id);
@@ -168,6 +180,9 @@ class Box {
   std::uint8_t transfer_status_ = 0;
   std::optional<Bytes> transfer_data_;
   LockTable locks_;
+  TransformTable transforms_;
+  RewriteRules rewrites_;
+  PatchSet patches_;
   InputRecord input_;
   std::vector<Bytes> held_;
   FrameDecoder decoder_;

@@ -29,6 +29,8 @@ constexpr const char* kUsage =
     "                     the box's MAC address\n"
     "  --kind mouse|keyboard\n"
     "                     the kind of device the box clones (default mouse)\n"
+    "  --allow-imperfect  start with the imperfect-clone opt-in given (rewrite\n"
+    "                     rules and applied patches need it)\n"
     "  --serial-log       print every received frame to stderr\n"
     "  --pace             run at the real link's speed (600 000 bytes/s, ~1 ms)\n"
     "  --log-every MS     send a box log line every MS milliseconds\n"
@@ -86,6 +88,8 @@ std::optional<Options> parse_args(int argc, char** argv, int& exit_code) {
       return std::nullopt;
     } else if (arg == "--serial-log") {
       o.serial_log = true;
+    } else if (arg == "--allow-imperfect") {
+      o.config.options.imperfect.allowed = true;
     } else if (arg == "--pace") {
       o.pace = true;
     } else if (arg == "--proto" && has_value && parse_number(argv[i + 1], 0, 255, n)) {

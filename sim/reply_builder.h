@@ -28,6 +28,12 @@ inline constexpr std::uint8_t kQueryStats = 5;
 // Answered from the box's lock table (Box), not from its config.
 inline constexpr std::uint8_t kQueryLocks = 6;
 inline constexpr std::uint8_t kQueryOption = 9;
+// Answered from what the host told the box (Box), not from its config.
+inline constexpr std::uint8_t kQueryRewriteTable = 12;
+inline constexpr std::uint8_t kQueryRewriteRule = 13;
+inline constexpr std::uint8_t kQueryPatchSet = 14;
+inline constexpr std::uint8_t kQueryPatch = 15;
+inline constexpr std::uint8_t kQueryTransforms = 16;
 
 inline constexpr std::uint8_t kOptionImperfect = 0;
 inline constexpr std::uint8_t kOptionMovementRiding = 1;

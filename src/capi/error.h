@@ -36,8 +36,11 @@ LastError& last_error();
 void store_error(std::string_view message, std::uint8_t proto);
 // Empties the calling thread's record and returns TAVRIN_OK.
 TavrinStatus succeed();
-// Status code of an error kind, from the fixed 32-entry table.
+// Status code of an error kind, as error_kinds.h lists it.
 TavrinStatus status_for(ErrorKind kind);
+// The status constant's name ("TAVRIN_ERR_TIMEOUT"); "TAVRIN_ERR_UNKNOWN"
+// for a value the header does not define. Never null.
+const char* status_name(TavrinStatus status);
 // Stores the error's message (and box version) and returns its status.
 TavrinStatus record(const Error& error);
 // An argument check failed: stores `message` and returns INVALID_ARGUMENT.

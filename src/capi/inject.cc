@@ -3,6 +3,7 @@
 #include "capi/device_handle.h"
 #include "capi/error.h"
 #include "capi/messages.h"
+#include "device/inject.h"
 #include "tavrin.h"
 
 namespace tavrin::capi {

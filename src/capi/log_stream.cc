@@ -7,6 +7,7 @@
 #include "capi/error.h"
 #include "capi/log_stream_handle.h"
 #include "capi/messages.h"
+#include "device/logs.h"
 
 namespace tavrin::capi {
 

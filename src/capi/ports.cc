@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "capi/array_out.h"
 #include "capi/convert.h"
 #include "capi/error.h"
 #include "capi/ports.h"
@@ -31,28 +32,10 @@ bool port_to_c(const PortInfo& port, TavrinPortInfo& out) {
   return true;
 }
 
-namespace {
-
-std::vector<TavrinPortInfo> box_records() {
-  std::vector<TavrinPortInfo> records;
-  for (const PortInfo& port : find_tavrin()) {
-    TavrinPortInfo record;
-    if (port_to_c(port, record)) records.push_back(record);
-  }
-  return records;
-}
-
-}  // namespace
 }  // namespace tavrin::capi
 
 extern "C" TAVRIN_API size_t tavrin_find_ports(TavrinPortInfo* out, size_t capacity,
                                                size_t* total) {
-  return tavrin::capi::guard<size_t>(0, [&]() -> size_t {
-    const std::vector<TavrinPortInfo> records = tavrin::capi::box_records();
-    if (total != nullptr) *total = records.size();
-    if (out == nullptr) return 0;
-    const size_t copied = std::min(capacity, records.size());
-    std::copy_n(records.begin(), copied, out);
-    return copied;
-  });
+  return tavrin::capi::fill_array(out, capacity, total, [] { return tavrin::find_tavrin(); },
+                                  tavrin::capi::port_to_c);
 }

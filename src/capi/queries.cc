@@ -10,6 +10,8 @@
 #include "capi/error.h"
 #include "capi/messages.h"
 #include "capi/record.h"
+#include "device/queries.h"
+#include "device/session.h"
 #include "tavrin.h"
 
 namespace tavrin::capi {

@@ -6,6 +6,7 @@
 #include "capi/device_handle.h"
 #include "capi/error.h"
 #include "capi/messages.h"
+#include "device/raw.h"
 #include "link/timings.h"
 #include "tavrin.h"
 

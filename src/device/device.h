@@ -5,10 +5,16 @@
 // port closed). A Device made by open/find exists only after a successful
 // handshake; from_transport gives the bare link without one.
 //
-// The operations are grouped by file: opening and discovery in discover.cc,
-// the handshake and version in session.cc, the box's queries in queries.cc.
-// Feature operations (injection, locks, raw reports, logs, ...) are declared
-// here too and defined in a file of their own under src/device/.
+// This header is the session core: the class with every operation
+// declared, grouped by feature, and no feature's types. Each feature has a
+// header of its own that brings the types its operations take and return,
+// and a source file that defines them: discovery and opening in
+// discover.cc and the handshake in session.cc (device/session.h), the box's
+// queries (device/queries.h), injection and motion (device/inject.h),
+// locks (device/locks.h), raw reports and transfers (device/raw.h), log
+// lines (device/logs.h), settings, commands, reconnect and reapply
+// (device/settings.h). A new feature declares its operations in a group
+// here and adds its own header and source file.
 //
 // Concurrency: every member may be called from any thread at once, on one
 // Device or on copies of it. Each query has its own correlation entry, so
@@ -18,42 +24,47 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
-#include "device/log_stream.h"
-#include "link/transfer.h"
-#include "types/action.h"
-#include "types/direction.h"
-#include "types/lock.h"
-#include "types/locks.h"
-#include "types/motion.h"
-#include "types/motion_flags.h"
-#include "types/setup_packet.h"
-#include "types/usage.h"
-
 #include "link/counters.h"
 #include "link/link.h"
-#include "protocol/resp.h"
 #include "transport/transport.h"
-#include "types/bearing.h"
-#include "types/box_info.h"
-#include "types/caps.h"
-#include "types/device_info.h"
-#include "types/emit_pacing.h"
-#include "types/emit_pace_status.h"
-#include "types/health.h"
-#include "types/imperfect_status.h"
 #include "types/optional_duration.h"
-#include "types/rate.h"
-#include "types/render_status.h"
-#include "types/spread_status.h"
-#include "types/stats.h"
-#include "types/version.h"
 #include "util/result.h"
 
 namespace tavrin {
+
+// The value types of the operations, declared here and defined in the
+// headers of their features: a caller includes the feature header
+// (device/queries.h, device/inject.h, device/locks.h, device/raw.h,
+// device/logs.h, device/session.h) for the operations it calls.
+struct Bearing;
+struct BoxInfo;
+struct Caps;
+struct DeviceInfo;
+struct EmitPacing;
+struct EmitPaceStatus;
+struct Health;
+struct ImperfectStatus;
+struct Locks;
+struct Motion;
+struct Rate;
+struct RenderStatus;
+struct SetupPacket;
+struct SpreadStatus;
+struct Stats;
+struct TransferResult;
+struct Usage;
+struct Version;
+class LogStream;
+enum class Action : std::uint8_t;
+enum class Blanket : std::uint8_t;
+enum class Direction : std::uint8_t;
+enum class MotionTiming : std::uint8_t;
+enum class PendingMotion : std::uint8_t;
 
 class Device {
  public:
@@ -151,7 +162,8 @@ class Device {
                                           std::span<const std::uint8_t> data,
                                           std::chrono::milliseconds timeout) const;
 
-  // ---- settings and commands (settings.cc) ----
+  // ---- settings and commands, reconnect and reapply (settings.cc) ----
+
   // Settings are sent as they are (no reassert guard, no record) and last
   // as long as the box keeps them: neither a reapply nor a recovery sends
   // them again.
@@ -202,19 +214,5 @@ class Device {
 
   Link link_;
 };
-
-template <class T>
-Result<T> Device::ask(std::uint8_t query_id) const {
-  auto reply = link_.query_timeout(query_id, link_.query_timeout_value());
-  if (!reply) return std::move(reply).error();
-  return expect_resp<T>(*reply);
-}
-
-template <class T>
-Result<T> Device::ask_option(std::uint8_t option_id) const {
-  auto reply = link_.query_option(option_id);
-  if (!reply) return std::move(reply).error();
-  return expect_resp<T>(*reply);
-}
 
 }  // namespace tavrin

@@ -1,7 +1,8 @@
 // Device: locks and scaling, and the box's lock table.
 #include <string_view>
 
-#include "device/device.h"
+#include "device/locks.h"
+#include "device/queries.h"
 #include "protocol/lock_payload.h"
 #include "protocol/query_ids.h"
 

@@ -1,5 +1,5 @@
 // Device: the session's log lines.
-#include "device/device.h"
+#include "device/logs.h"
 
 namespace tavrin {
 

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "link/desired_state.h"
+#include "state/desired_state.h"
 #include "types/rewrite.h"
 
 namespace tavrin {

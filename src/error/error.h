@@ -2,8 +2,10 @@
 //
 // Every fallible core operation returns its value or an Error (see
 // util/result.h). An Error knows its kind, its finished message and, for a
-// protocol mismatch, the box's protocol version. The C boundary turns the
-// kind into a status code (capi/error.cc); the core never sees status codes.
+// protocol mismatch, the box's protocol version. The kinds, their messages
+// and their status codes are listed once, in error_kinds.h; the C boundary
+// turns the kind into a status code (capi/error.cc) and the core never sees
+// status codes.
 //
 // Errors are plain values: copy and move them freely between threads.
 #pragma once
@@ -11,47 +13,44 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "error/error_kinds.h"
 
 namespace tavrin {
 
-// The 32 kinds, numbered 0 to 31 in this order. The order is fixed: the C
-// boundary maps the number to a status code through a table.
+// The 32 kinds, numbered 0 to 31 in the order of error_kinds.h.
 enum class ErrorKind : std::uint8_t {
-  Io = 0,
-  NotFound,
-  NoValidReply,
-  ProtocolVersion,
-  Timeout,
-  DeviceDisconnected,
-  PayloadTooLong,
-  LockScaleRange,
-  LockScaleReverse,
-  CatchTableFull,
-  EmptySubscription,
-  ImperfectCloneOff,
-  RewriteMaskLength,
-  RewriteMatchTooLong,
-  RewriteRulesFull,
-  RewritePoolFull,
-  RewriteActionClass,
-  RewriteHeadOverflow,
-  TransformTarget,
-  TransformsFull,
-  CaptureOnDecoded,
-  TrafficNotInput,
-  EverythingAsInput,
-  DirectionBeforeBearing,
-  RawDirection,
-  ClipFrameLimit,
-  ClipFrameTooLarge,
-  ClipTransferLength,
-  BadClipPacketTrigger,
-  BlanketSentinel,
-  InputEdges,
-  UpdateFailed,
+#define TAVRIN_KIND_ENUMERATOR(kind, status, format) kind,
+  TAVRIN_ERROR_KINDS(TAVRIN_KIND_ENUMERATOR)
+#undef TAVRIN_KIND_ENUMERATOR
 };
 
-inline constexpr int kErrorKindCount = 32;
+#define TAVRIN_KIND_ONE(kind, status, format) +1
+inline constexpr int kErrorKindCount = 0 TAVRIN_ERROR_KINDS(TAVRIN_KIND_ONE);
+#undef TAVRIN_KIND_ONE
+
+// The message format of a kind, as error_kinds.h gives it.
+constexpr std::string_view message_format(ErrorKind kind) {
+  switch (kind) {
+#define TAVRIN_KIND_FORMAT(kind, status, format) \
+  case ErrorKind::kind: return format;
+    TAVRIN_ERROR_KINDS(TAVRIN_KIND_FORMAT)
+#undef TAVRIN_KIND_FORMAT
+  }
+  return {};
+}
+
+// The kind's name as written in error_kinds.h ("LockScaleRange").
+constexpr std::string_view kind_name(ErrorKind kind) {
+  switch (kind) {
+#define TAVRIN_KIND_NAME(kind, status, format) \
+  case ErrorKind::kind: return #kind;
+    TAVRIN_ERROR_KINDS(TAVRIN_KIND_NAME)
+#undef TAVRIN_KIND_NAME
+  }
+  return "Unknown";
+}
 // The protocol version this library speaks and the largest frame payload.
 inline constexpr std::uint8_t kProtocolVersion = 9;
 inline constexpr std::size_t kMaxPayload = 512;
@@ -113,6 +112,10 @@ class Error {
 
  private:
   Error(ErrorKind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
+  // An error of kind K whose message is K's format filled with `args`; the
+  // format is checked against the arguments at compile time.
+  template <ErrorKind K, class... Args>
+  static Error make(Args&&... args);
 
   ErrorKind kind_;
   std::string message_;

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "link/correlation.h"
-#include "link/desired_state.h"
+#include "state/desired_state.h"
 #include "link/restart_watch.h"
 #include "link/session_notices.h"
 #include "link/write.h"

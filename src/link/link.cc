@@ -162,7 +162,7 @@ Status Link::reconnect() const { return tavrin::reconnect(inner_->reconnect_ctx(
 
 Status Link::reapply() const {
   const auto guard = reassert_guard();
-  return reapply_locked(inner_->writer(), *inner_->desired, HeldScope::WithoutClip);
+  return reapply_locked(inner_->writer(), *inner_->desired, false);
 }
 
 void Link::set_port_access(PortAccess ports) const { *inner_->ports->lock() = std::move(ports); }

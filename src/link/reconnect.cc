@@ -81,7 +81,7 @@ Status adopt_transport(const ReconnectCtx& ctx, TransportPtr transport, bool hel
     ctx.watch->flag_boot_during_reconnect();
     return {};
   }
-  Status reapplied = reapply_locked(ctx.writer, *ctx.desired, HeldScope::WithoutClip);
+  Status reapplied = reapply_locked(ctx.writer, *ctx.desired, false);
   publish(ctx, reapplied ? SessionEvent::StateRestored : SessionEvent::RecoveryFailed);
   return reapplied;
 }

@@ -26,7 +26,7 @@
 
 #include "link/box_identity.h"
 #include "link/correlation.h"
-#include "link/desired_state.h"
+#include "state/desired_state.h"
 #include "link/port_access.h"
 #include "link/restart_watch.h"
 #include "link/session_notices.h"

@@ -48,7 +48,7 @@ StepResult step(const KeepaliveCtx& ctx, bool fresh) {
   if (!stats) return StepResult::NotYet;
   {
     MutexLock guard(*ctx.reassert);
-    if (!reapply_locked(ctx.writer, *ctx.desired, HeldScope::WithClip)) {
+    if (!reapply_locked(ctx.writer, *ctx.desired, true)) {
       return StepResult::NotYet;
     }
   }

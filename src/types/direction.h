@@ -1,9 +1,12 @@
 // A direction: an edge of a usage, a sign of motion, or a USB flow.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+
+#include "types/enum_traits.h"
 
 namespace tavrin {
 
@@ -18,14 +21,6 @@ enum class Direction : std::uint8_t {
   OUT = Negative,
 };
 
-inline constexpr std::uint8_t raw(Direction d) { return static_cast<std::uint8_t>(d); }
-
-// The direction numbered `value`, or nothing for a value above 4.
-inline constexpr std::optional<Direction> direction_from_raw(std::uint8_t value) {
-  if (value > raw(Direction::Against)) return std::nullopt;
-  return static_cast<Direction>(value);
-}
-
 // With and Against are measured against the bearing at emit time; anything
 // addressed before the bearing is applied cannot take them.
 inline constexpr bool is_bearing_relative(Direction d) {
@@ -34,15 +29,17 @@ inline constexpr bool is_bearing_relative(Direction d) {
 
 // "Both", "Positive", "Negative", "With" or "Against" (IN and OUT print as
 // Positive and Negative, being the same values).
-inline constexpr std::string_view to_string(Direction d) {
-  switch (d) {
-    case Direction::Both: return "Both";
-    case Direction::Positive: return "Positive";
-    case Direction::Negative: return "Negative";
-    case Direction::With: return "With";
-    case Direction::Against: return "Against";
-  }
-  return "Unknown";
-}
+template <>
+struct EnumTraits<Direction> {
+  static constexpr std::array<EnumName<Direction>, 5> kNames = {{
+      {Direction::Both, "Both"},
+      {Direction::Positive, "Positive"},
+      {Direction::Negative, "Negative"},
+      {Direction::With, "With"},
+      {Direction::Against, "Against"},
+  }};
+};
+
+inline constexpr auto direction_from_raw = from_raw<Direction>;
 
 }  // namespace tavrin

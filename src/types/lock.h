@@ -2,12 +2,14 @@
 // scales the host records (Slots) and the lock commands that reproduce them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "types/direction.h"
+#include "types/enum_traits.h"
 #include "types/lock_target.h"
 
 namespace tavrin {
@@ -28,24 +30,18 @@ enum class Blanket : std::uint8_t {
   Media = 4,    // every media control
 };
 
-inline constexpr std::uint8_t raw(Blanket b) { return static_cast<std::uint8_t>(b); }
+template <>
+struct EnumTraits<Blanket> {
+  static constexpr std::array<EnumName<Blanket>, 5> kNames = {{
+      {Blanket::Cursor, "Cursor"},
+      {Blanket::Wheel, "Wheel"},
+      {Blanket::Buttons, "Buttons"},
+      {Blanket::Keys, "Keys"},
+      {Blanket::Media, "Media"},
+  }};
+};
 
-// The group numbered `value`, or nothing for a value above 4.
-inline constexpr std::optional<Blanket> blanket_from_raw(std::uint8_t value) {
-  if (value > raw(Blanket::Media)) return std::nullopt;
-  return static_cast<Blanket>(value);
-}
-
-inline constexpr std::string_view to_string(Blanket b) {
-  switch (b) {
-    case Blanket::Cursor: return "Cursor";
-    case Blanket::Wheel: return "Wheel";
-    case Blanket::Buttons: return "Buttons";
-    case Blanket::Keys: return "Keys";
-    case Blanket::Media: return "Media";
-  }
-  return "Unknown";
-}
+inline constexpr auto blanket_from_raw = from_raw<Blanket>;
 
 // The targets a group locks, one lock command each, in sending order.
 std::vector<TargetKey> blanket_keys(Blanket group);

@@ -2,9 +2,12 @@
 // or pan. Deltas are signed and never change sign on their way to the box.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+
+#include "types/enum_traits.h"
 
 namespace tavrin {
 
@@ -14,22 +17,16 @@ enum class MotionKind : std::uint8_t {
   Pan = 2,
 };
 
-inline constexpr std::uint8_t raw(MotionKind k) { return static_cast<std::uint8_t>(k); }
+template <>
+struct EnumTraits<MotionKind> {
+  static constexpr std::array<EnumName<MotionKind>, 3> kNames = {{
+      {MotionKind::Cursor, "Cursor"},
+      {MotionKind::Wheel, "Wheel"},
+      {MotionKind::Pan, "Pan"},
+  }};
+};
 
-// The motion kind numbered `value`, or nothing for a value above 2.
-inline constexpr std::optional<MotionKind> motion_kind_from_raw(std::uint8_t value) {
-  if (value > raw(MotionKind::Pan)) return std::nullopt;
-  return static_cast<MotionKind>(value);
-}
-
-inline constexpr std::string_view to_string(MotionKind k) {
-  switch (k) {
-    case MotionKind::Cursor: return "Cursor";
-    case MotionKind::Wheel: return "Wheel";
-    case MotionKind::Pan: return "Pan";
-  }
-  return "Unknown";
-}
+inline constexpr auto motion_kind_from_raw = from_raw<MotionKind>;
 
 // One motion. Only the fields of its kind mean anything: dx and dy for a
 // cursor motion, delta for wheel and pan; the others stay 0.

@@ -3,8 +3,11 @@
 // frame: timing | pending * 2.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
+
+#include "types/enum_traits.h"
 
 namespace tavrin {
 
@@ -19,20 +22,26 @@ enum class PendingMotion : std::uint8_t {
   Discard = 2,  // drop the pending motion
 };
 
-inline constexpr std::uint8_t raw(MotionTiming t) { return static_cast<std::uint8_t>(t); }
-inline constexpr std::uint8_t raw(PendingMotion p) { return static_cast<std::uint8_t>(p); }
+template <>
+struct EnumTraits<MotionTiming> {
+  static constexpr std::array<EnumName<MotionTiming>, 2> kNames = {{
+      {MotionTiming::Queued, "Queued"},
+      {MotionTiming::Now, "Now"},
+  }};
+};
 
-// The timing numbered `value`, or nothing for a value above 1.
-inline constexpr std::optional<MotionTiming> motion_timing_from_raw(std::uint8_t value) {
-  if (value > raw(MotionTiming::Now)) return std::nullopt;
-  return static_cast<MotionTiming>(value);
-}
+inline constexpr auto motion_timing_from_raw = from_raw<MotionTiming>;
 
-// The pending treatment numbered `value`, or nothing for a value above 2.
-inline constexpr std::optional<PendingMotion> pending_motion_from_raw(std::uint8_t value) {
-  if (value > raw(PendingMotion::Discard)) return std::nullopt;
-  return static_cast<PendingMotion>(value);
-}
+template <>
+struct EnumTraits<PendingMotion> {
+  static constexpr std::array<EnumName<PendingMotion>, 3> kNames = {{
+      {PendingMotion::Keep, "Keep"},
+      {PendingMotion::Flush, "Flush"},
+      {PendingMotion::Discard, "Discard"},
+  }};
+};
+
+inline constexpr auto pending_motion_from_raw = from_raw<PendingMotion>;
 
 // The flags byte: bit 0 the timing, bits 1-2 the pending treatment (so 0x06
 // never occurs).

@@ -3,12 +3,14 @@
 // match, mask); its action, offset and payload are its content.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "types/direction.h"
+#include "types/enum_traits.h"
 
 namespace tavrin {
 
@@ -29,29 +31,20 @@ enum class RewriteClass : std::uint8_t {
   Any = 255,
 };
 
-inline constexpr std::uint8_t raw(RewriteClass c) { return static_cast<std::uint8_t>(c); }
+template <>
+struct EnumTraits<RewriteClass> {
+  static constexpr std::array<EnumName<RewriteClass>, 7> kNames = {{
+      {RewriteClass::HidIn, "HidIn"},
+      {RewriteClass::HidOut, "HidOut"},
+      {RewriteClass::VendorInterrupt, "VendorInterrupt"},
+      {RewriteClass::VendorBulk, "VendorBulk"},
+      {RewriteClass::Control, "Control"},
+      {RewriteClass::Emit, "Emit"},
+      {RewriteClass::Any, "Any"},
+  }};
+};
 
-// The class numbered `value`: 4 to 9 or 255; nothing for any other value.
-inline constexpr std::optional<RewriteClass> rewrite_class_from_raw(std::uint8_t value) {
-  if ((value >= raw(RewriteClass::HidIn) && value <= raw(RewriteClass::Emit)) ||
-      value == raw(RewriteClass::Any)) {
-    return static_cast<RewriteClass>(value);
-  }
-  return std::nullopt;
-}
-
-inline constexpr std::string_view to_string(RewriteClass c) {
-  switch (c) {
-    case RewriteClass::HidIn: return "HidIn";
-    case RewriteClass::HidOut: return "HidOut";
-    case RewriteClass::VendorInterrupt: return "VendorInterrupt";
-    case RewriteClass::VendorBulk: return "VendorBulk";
-    case RewriteClass::Control: return "Control";
-    case RewriteClass::Emit: return "Emit";
-    case RewriteClass::Any: return "Any";
-  }
-  return "Unknown";
-}
+inline constexpr auto rewrite_class_from_raw = from_raw<RewriteClass>;
 
 enum class RewriteAction : std::uint8_t {
   Pass = 0,
@@ -65,28 +58,22 @@ enum class RewriteAction : std::uint8_t {
   ReplyReplace = 8,
 };
 
-inline constexpr std::uint8_t raw(RewriteAction a) { return static_cast<std::uint8_t>(a); }
+template <>
+struct EnumTraits<RewriteAction> {
+  static constexpr std::array<EnumName<RewriteAction>, 9> kNames = {{
+      {RewriteAction::Pass, "Pass"},
+      {RewriteAction::Drop, "Drop"},
+      {RewriteAction::Patch, "Patch"},
+      {RewriteAction::Replace, "Replace"},
+      {RewriteAction::Answer, "Answer"},
+      {RewriteAction::Stall, "Stall"},
+      {RewriteAction::Nak, "Nak"},
+      {RewriteAction::ReplyPatch, "ReplyPatch"},
+      {RewriteAction::ReplyReplace, "ReplyReplace"},
+  }};
+};
 
-// The action numbered `value`, or nothing for a value above 8.
-inline constexpr std::optional<RewriteAction> rewrite_action_from_raw(std::uint8_t value) {
-  if (value > raw(RewriteAction::ReplyReplace)) return std::nullopt;
-  return static_cast<RewriteAction>(value);
-}
-
-inline constexpr std::string_view to_string(RewriteAction a) {
-  switch (a) {
-    case RewriteAction::Pass: return "Pass";
-    case RewriteAction::Drop: return "Drop";
-    case RewriteAction::Patch: return "Patch";
-    case RewriteAction::Replace: return "Replace";
-    case RewriteAction::Answer: return "Answer";
-    case RewriteAction::Stall: return "Stall";
-    case RewriteAction::Nak: return "Nak";
-    case RewriteAction::ReplyPatch: return "ReplyPatch";
-    case RewriteAction::ReplyReplace: return "ReplyReplace";
-  }
-  return "Unknown";
-}
+inline constexpr auto rewrite_action_from_raw = from_raw<RewriteAction>;
 
 // Whether a rule of class `cls` may take `action`: Pass, Patch and Replace
 // go everywhere; Drop everywhere but Control and Any; the answering and

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "types/enum_traits.h"
+
 namespace tavrin {
 
 enum class Class : std::uint8_t {
@@ -19,23 +21,17 @@ enum class Class : std::uint8_t {
   Media = 2,
 };
 
-inline constexpr std::uint8_t raw(Class c) { return static_cast<std::uint8_t>(c); }
-
-// The class numbered `value`, or nothing for a value above 2.
-inline constexpr std::optional<Class> class_from_raw(std::uint8_t value) {
-  if (value > raw(Class::Media)) return std::nullopt;
-  return static_cast<Class>(value);
-}
-
 // "Button", "Key" or "Media", as error messages print it.
-inline constexpr std::string_view to_string(Class c) {
-  switch (c) {
-    case Class::Button: return "Button";
-    case Class::Key: return "Key";
-    case Class::Media: return "Media";
-  }
-  return "Unknown";
-}
+template <>
+struct EnumTraits<Class> {
+  static constexpr std::array<EnumName<Class>, 3> kNames = {{
+      {Class::Button, "Button"},
+      {Class::Key, "Key"},
+      {Class::Media, "Media"},
+  }};
+};
+
+inline constexpr auto class_from_raw = from_raw<Class>;
 
 // The largest id a caller may give for a class. The core carries any 16-bit
 // id; this bound is enforced only where a C record is converted.

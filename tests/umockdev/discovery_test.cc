@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "capi/device_handle.h"
+#include "device/session.h"
 #include "device/device.h"
 #include "sim/box.h"
 #include "sim/pty_box.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "link/desired_state.h"
+#include "state/desired_state.h"
 
 namespace tavrin {
 namespace {

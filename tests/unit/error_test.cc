@@ -6,10 +6,13 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <thread>
 
 #include "capi/error.h"
 #include "error/error.h"
+#include "error/error_kinds.h"
 #include "support/last_error.h"
 #include "tavrin.h"
 
@@ -140,6 +143,63 @@ TEST(ErrorTable, NoKindMapsToStatusEleven) {
   for (int k = 0; k < kErrorKindCount; ++k) {
     EXPECT_NE(capi::status_for(static_cast<ErrorKind>(k)), 11) << "kind " << k;
   }
+}
+
+// The list of kinds itself: every row's kind maps to the status the row
+// names, and that status's name is the row's. A row whose status constant
+// does not exist would not compile.
+TEST(ErrorTable, EveryRowMapsItsKindToItsStatusAndName) {
+  struct Row {
+    ErrorKind kind;
+    TavrinStatus status;
+    const char* status_name;
+    std::string_view kind_name;
+  };
+  const Row rows[] = {
+#define TAVRIN_TEST_ROW(kind, status, format) \
+  {ErrorKind::kind, TAVRIN_##status, "TAVRIN_" #status, #kind},
+      TAVRIN_ERROR_KINDS(TAVRIN_TEST_ROW)
+#undef TAVRIN_TEST_ROW
+  };
+  ASSERT_EQ(std::size(rows), static_cast<std::size_t>(kErrorKindCount));
+  std::set<int> statuses;
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const Row& row = rows[i];
+    SCOPED_TRACE(row.status_name);
+    EXPECT_EQ(static_cast<std::size_t>(row.kind), i);
+    EXPECT_EQ(kind_name(row.kind), row.kind_name);
+    EXPECT_EQ(capi::status_for(row.kind), row.status);
+    EXPECT_STREQ(tavrin_status_name(row.status), row.status_name);
+    EXPECT_FALSE(message_format(row.kind).empty());
+    statuses.insert(row.status);
+  }
+  // No two kinds share a status, and none of them is a boundary status.
+  EXPECT_EQ(statuses.size(), std::size(rows));
+  EXPECT_EQ(statuses.count(TAVRIN_OK), 0u);
+  EXPECT_EQ(statuses.count(TAVRIN_ERR_INVALID_ARGUMENT), 0u);
+  EXPECT_EQ(statuses.count(TAVRIN_ERR_INTERNAL), 0u);
+}
+
+TEST(StatusName, NamesEveryDefinedValueAndNothingElse) {
+  const std::pair<int, const char*> boundary[] = {
+      {0, "TAVRIN_OK"}, {9, "TAVRIN_ERR_INVALID_ARGUMENT"}, {10, "TAVRIN_ERR_INTERNAL"}};
+  for (const auto& [value, name] : boundary) {
+    EXPECT_STREQ(tavrin_status_name(static_cast<TavrinStatus>(value)), name);
+  }
+  for (int value = 0; value <= 63; ++value) {
+    const char* name = tavrin_status_name(static_cast<TavrinStatus>(value));
+    ASSERT_NE(name, nullptr) << value;
+    const bool defined = value <= 35 && value != 11;
+    EXPECT_EQ(std::string_view(name) == "TAVRIN_ERR_UNKNOWN", !defined) << value;
+  }
+}
+
+TEST(StatusName, LeavesTheLastErrorAlone) {
+  capi::store_error("kept", 3);
+  EXPECT_STREQ(tavrin_status_name(TAVRIN_ERR_TIMEOUT), "TAVRIN_ERR_TIMEOUT");
+  EXPECT_EQ(last_error(), "kept");
+  EXPECT_EQ(tavrin_last_error_proto_ver(), 3);
+  capi::succeed();
 }
 
 TEST(ErrorTable, UpdateStepNames) {

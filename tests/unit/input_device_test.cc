@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -14,6 +15,9 @@
 
 #include "capi/convert_transfer.h"
 #include "capi/device_handle.h"
+#include "device/inject.h"
+#include "device/locks.h"
+#include "device/raw.h"
 #include "protocol/lock_payload.h"
 #include "sim/box.h"
 #include "sim/frame.h"
@@ -568,6 +572,43 @@ TEST_F(InputSession, TransferTimeoutIsTheCallersAndFailsWithTimeout) {
   EXPECT_LT(waited, 1400ms);  // well short of the 1.5 s default
   EXPECT_EQ(result.status, 0xAB);
   EXPECT_EQ(dev->device.link().pending_count(), 0u);
+}
+
+// Lengths far past the frame limit, up to SIZE_MAX, are refused as too long
+// before anything is built or sent; the data pointer is never read.
+TEST_F(InputSession, HugeLengthsAreTooLongNotAnInternalFault) {
+  const std::uint8_t one[] = {0x01};
+  TavrinTransferResult result;
+  std::memset(&result, 0xAB, sizeof result);
+  const TavrinSetupPacket setup{0x21, 0x09, 0, 0, 0};
+  for (const std::size_t len : {std::size_t{504}, std::size_t{1} << 40, SIZE_MAX - 1, SIZE_MAX}) {
+    SCOPED_TRACE(len);
+    if (len > 510) {
+      EXPECT_EQ(tavrin_device_raw(dev, 1, 1, one, len), TAVRIN_ERR_PAYLOAD_TOO_LONG);
+      EXPECT_EQ(last_error(), "frame payload too long (max 512 bytes)");
+    }
+    EXPECT_EQ(tavrin_device_transfer(dev, 0, setup, one, len, &result),
+              TAVRIN_ERR_PAYLOAD_TOO_LONG);
+    EXPECT_EQ(last_error(), "frame payload too long (max 512 bytes)");
+    EXPECT_EQ(tavrin_device_transfer_timeout(dev, 0, setup, one, len, 10, &result),
+              TAVRIN_ERR_PAYLOAD_TOO_LONG);
+  }
+  EXPECT_EQ(result.status, 0xAB);  // untouched on failure
+  EXPECT_TRUE(sent(FrameType::Raw).empty());
+  EXPECT_TRUE(sent(FrameType::Transfer).empty());
+  // The direction checks still come first.
+  EXPECT_EQ(tavrin_device_raw(dev, 1, 0, one, SIZE_MAX), TAVRIN_ERR_RAW_DIRECTION);
+}
+
+TEST_F(InputSession, TheLargestTransferThatFitsIsSent) {
+  box->set_transfer_reply(0x00, Bytes{});
+  const std::vector<std::uint8_t> data(503, 0x77);
+  TavrinTransferResult result;
+  ASSERT_EQ(tavrin_device_transfer(dev, 1, TavrinSetupPacket{0x21, 9, 0, 0, 503}, data.data(),
+                                   data.size(), &result),
+            TAVRIN_OK)
+      << last_error();
+  EXPECT_EQ(only_sent(FrameType::Transfer).size(), 512u);
 }
 
 TEST(TransferResultRecord, DataBeyond512BytesIsDropped) {

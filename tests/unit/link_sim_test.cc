@@ -84,17 +84,17 @@ TEST_F(LinkSim, QueriesAndLogsTravelThroughTheSerialPort) {
   const sim::BoxConfig config = box().config();
   auto version = link->query_timeout(sim::kQueryVersion, 2s);
   auto stats = link->query_timeout(sim::kQueryStats, 2s);
-  auto indexed = link->query_indexed(13, 4);  // an id the box knows nothing about
+  auto indexed = link->query_indexed(8, 4);  // an id the box knows nothing about
   auto option = link->query_option(sim::kOptionBearing);
   ASSERT_TRUE(version && stats && indexed && option);
   EXPECT_EQ(*version, sim::version_reply(config));
   EXPECT_EQ(*stats, sim::stats_reply(config));
-  EXPECT_EQ(*indexed, Bytes{13});
+  EXPECT_EQ(*indexed, Bytes{8});
   EXPECT_EQ(*option, sim::option_reply(config, sim::kOptionBearing));
 
   const auto sent = queries();
   ASSERT_EQ(sent.size(), 4u);
-  EXPECT_EQ(sent[2].payload, (Bytes{13, 4}));
+  EXPECT_EQ(sent[2].payload, (Bytes{8, 4}));
   EXPECT_EQ(sent[3].payload, (Bytes{sim::kQueryOption, sim::kOptionBearing}));
   for (const auto& q : sent) EXPECT_NE(q.seq, 0);
 

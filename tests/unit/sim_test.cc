@@ -94,7 +94,8 @@ TEST_F(BoxBytes, EveryQueryGetsOneReplyWithItsSeqAndId) {
       {{3}, 7},                         {{4}, 6},     {{5}, 31},
       {{9, 0}, 5},                      {{9, 1}, 4},  {{9, 2}, 12},
       {{9, 4}, 5},                      {{9, 5}, 5},  {{9, 6}, 8},
-      {{12}, 1} /* not answered in full yet */,
+      {{12}, 4},                        {{13, 0}, 2}, {{14}, 3},
+      {{15, 0}, 2},                     {{16}, 3},    {{8}, 1} /* never answered in full */,
   };
   std::uint8_t seq = 1;
   for (const ReplyCase& c2 : cases) {

@@ -5,6 +5,9 @@ namespace tavrinctl {
 void add_info_commands(std::vector<Command>& out);
 void add_option_commands(std::vector<Command>& out);
 void add_input_commands(std::vector<Command>& out);
+void add_transform_commands(std::vector<Command>& out);
+void add_rewrite_commands(std::vector<Command>& out);
+void add_patch_commands(std::vector<Command>& out);
 
 const std::vector<Command>& commands() {
   static const std::vector<Command> all = [] {
@@ -12,6 +15,9 @@ const std::vector<Command>& commands() {
     add_info_commands(out);
     add_option_commands(out);
     add_input_commands(out);
+    add_transform_commands(out);
+    add_rewrite_commands(out);
+    add_patch_commands(out);
     return out;
   }();
   return all;

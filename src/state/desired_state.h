@@ -1,0 +1,127 @@
+// DesiredState: the host's record of what the box should currently hold,
+// so that a reconnect or a restart recovery can send it all again. It is
+// host policy, not framing: the link only keeps one per box behind its
+// desired-state lock.
+//
+// Each recorded feature lives in a file pair of its own here, with its own
+// undo record:
+//   overrides.h      usage overrides (no undo: they stay even when unsent)
+//   lock_rows.h      lock rows, blanket rows, media order   (LockUndo)
+//   rewrite_rules.h  rewrite rules and their payload pool   (RewriteUndo)
+//   transforms.h     transforms                             (TransformUndo)
+//   capabilities.h   the button count the lock rows rely on (survives clear)
+// and reapply_order.h states the order in which all of it is sent again.
+// The merged catch table and the clip configuration join as members of
+// their own in the same way (catch_table.h, clip_config.h), guarded by the
+// same lock; clear(), is_empty() and reapply_order.h must then cover them.
+//
+// Thread safety: none inside. The link keeps one DesiredState per box behind
+// its desired-state mutex; every member is called with that mutex held, and
+// never while a frame is written or a reply awaited. The class does no I/O.
+//
+// Changes that mirror a command which can fail on the wire return an undo
+// record; restoring it puts the record back exactly as it was, so a failed
+// send leaves no trace.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "state/capabilities.h"
+#include "state/lock_rows.h"
+#include "state/overrides.h"
+#include "state/rewrite_rules.h"
+#include "state/transforms.h"
+#include "types/action.h"
+#include "types/direction.h"
+#include "types/lock.h"
+#include "types/lock_target.h"
+#include "types/rewrite.h"
+#include "types/transform.h"
+#include "types/usage.h"
+
+namespace tavrin {
+
+class DesiredState {
+ public:
+  static constexpr std::uint8_t kDefaultButtonCount = CapsRecord::kDefaultButtonCount;
+  static constexpr std::uint8_t kMaxButtonCount = CapsRecord::kMaxButtonCount;
+
+  // ---- Usage overrides (overrides.h) ----
+
+  void apply(std::uint16_t id, std::uint8_t cls, Action action) {
+    overrides_.apply(id, cls, action);
+  }
+  void apply(Usage usage, Action action) { apply(usage.id, raw(usage.cls), action); }
+  std::vector<std::pair<Usage, Action>> held() const { return overrides_.held(); }
+
+  // ---- Locks (lock_rows.h) ----
+
+  // The button count used for a blanket button row is the recorded one, or
+  // 5 while no capability reply has been recorded.
+  LockUndo apply_lock(TargetKey key, Direction direction, std::int16_t scale) {
+    return locks_.apply(key, direction, scale, caps_.effective_button_count());
+  }
+  void restore_lock(const LockUndo& undo) { locks_.restore(undo); }
+  std::vector<LockCommand> held_locks() const {
+    return locks_.held(caps_.effective_button_count());
+  }
+
+  // ---- Rewrite rules (rewrite_rules.h) ----
+
+  RewriteUndo apply_rewrite(StoredRewrite rule) { return rewrites_.apply(std::move(rule)); }
+  bool holds_rewrite(const RewriteKey& key) const { return rewrites_.holds(key); }
+  RewriteUndo remove_rewrite(const RewriteKey& key) { return rewrites_.remove(key); }
+  void restore_rewrite(const RewriteUndo& undo) { rewrites_.restore(undo); }
+  std::size_t rewrite_pool_used_except(const RewriteKey& key) const {
+    return rewrites_.pool_used_except(key);
+  }
+  std::vector<StoredRewrite> take_rewrites() { return rewrites_.take(); }
+
+  // ---- Transforms (transforms.h) ----
+
+  TransformUndo add_transform(const StoredTransform& t) { return transforms_.add(t); }
+  TransformUndo remove_transform(const StoredTransform& t) { return transforms_.remove(t); }
+  void restore_transform(const TransformUndo& undo) { transforms_.restore(undo); }
+  bool holds_transform(TargetKey source, TargetKey dest) const {
+    return transforms_.holds(source, dest);
+  }
+  std::vector<StoredTransform> take_transforms() { return transforms_.take(); }
+
+  // ---- Capabilities (capabilities.h) ----
+
+  void record_button_count(std::uint8_t buttons) { caps_.record_button_count(buttons); }
+  bool caps_known() const { return caps_.known(); }
+  std::uint8_t button_count() const { return caps_.button_count(); }
+  std::uint8_t effective_button_count() const { return caps_.effective_button_count(); }
+
+  // ---- Whole record ----
+
+  // Forgets overrides, lock rows, media order, rewrite rules and transforms.
+  // The capability fields stay.
+  void clear();
+  // True when nothing is held that the box would need to be told again.
+  bool is_empty() const;
+
+  // ---- Read access for snapshots and tests ----
+
+  const std::map<TargetKey, Action>& overrides() const { return overrides_.entries(); }
+  const std::map<TargetKey, Slots>& slots() const { return locks_.slots(); }
+  const std::vector<std::uint16_t>& media_order() const { return locks_.media_order(); }
+  const std::vector<StoredRewrite>& rewrites() const { return rewrites_.rules(); }
+  const std::vector<StoredTransform>& transforms() const { return transforms_.entries(); }
+
+ private:
+  OverrideRecord overrides_;
+  LockRecord locks_;
+  RewriteRecord rewrites_;
+  TransformRecord transforms_;
+  CapsRecord caps_;
+  // The catch table (catch_table.h) and the clip configuration
+  // (clip_config.h) take their place here.
+};
+
+}  // namespace tavrin

@@ -1,0 +1,96 @@
+// The order in which the desired state is sent to the box again. This is
+// the one place that states it; the reconnect, Link::reapply, the restart
+// recovery and the keepalive refresh all walk these lists.
+//
+//   reapply (reconnect, Link::reapply, restart recovery):
+//     usage overrides, lock commands, catch-table entries, rewrite rules,
+//     transforms, then — only when asked for — the clip configuration
+//   keepalive refresh at every tick:
+//     catch-table entries, rewrite rules, transforms
+//
+// Within a step the order is the record's own: overrides by (class, id),
+// locks as DesiredState::held_locks gives them, rules and transforms in
+// list order.
+//
+// A feature that records held state adds its step to ResendStep, its part to
+// ResendSnapshot (filled in take_resend_snapshot), one method to ResendSink
+// and its place in the lists below.
+//
+// Thread safety: take_resend_snapshot runs with the desired-state lock held;
+// resend runs without it (the sink writes frames), under the reassert guard.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "state/desired_state.h"
+#include "types/action.h"
+#include "types/lock.h"
+#include "types/rewrite.h"
+#include "types/transform.h"
+#include "types/usage.h"
+#include "util/result.h"
+
+namespace tavrin {
+
+enum class ResendStep : std::uint8_t {
+  Overrides,
+  Locks,
+  // The merged catch table: no record of its own yet, so the step sends
+  // nothing until the catch registry joins the desired state.
+  CatchTable,
+  Rewrites,
+  Transforms,
+  // The clip configuration (settings, usage triggers, packet triggers): no
+  // record of its own yet, so the step sends nothing until it joins.
+  ClipConfig,
+};
+
+inline constexpr std::array kReapplyOrder = {
+    ResendStep::Overrides,  ResendStep::Locks,      ResendStep::CatchTable,
+    ResendStep::Rewrites,   ResendStep::Transforms, ResendStep::ClipConfig,
+};
+
+inline constexpr std::array kRefreshOrder = {
+    ResendStep::CatchTable,
+    ResendStep::Rewrites,
+    ResendStep::Transforms,
+};
+
+// The reapply's steps: all of kReapplyOrder, or all but the clip
+// configuration.
+std::span<const ResendStep> reapply_steps(bool with_clip_config);
+
+// What the steps send, copied out of the desired state so that the lock can
+// be released before any frame is written.
+struct ResendSnapshot {
+  std::vector<std::pair<Usage, Action>> overrides;
+  std::vector<LockCommand> locks;
+  std::vector<StoredRewrite> rewrites;
+  std::vector<StoredTransform> transforms;
+};
+
+// Copies the parts of `state` that `steps` send; the others stay empty.
+ResendSnapshot take_resend_snapshot(const DesiredState& state,
+                                    std::span<const ResendStep> steps);
+
+// Writes one frame per held item; each returns the write's result.
+class ResendSink {
+ public:
+  virtual ~ResendSink() = default;
+  virtual Status send_override(Usage usage, Action action) = 0;
+  virtual Status send_lock(const LockCommand& command) = 0;
+  virtual Status send_rewrite(const StoredRewrite& rule) = 0;
+  virtual Status send_transform(const StoredTransform& transform) = 0;
+};
+
+// Sends the snapshot step by step in the order of `steps`. The first failed
+// send ends it and is returned; a caller that wants to go on past failures
+// (the refresh) has its sink report success.
+Status resend(const ResendSnapshot& snapshot, std::span<const ResendStep> steps,
+              ResendSink& sink);
+
+}  // namespace tavrin
