@@ -11,7 +11,8 @@
 // session gone.
 //
 // Concurrency: any thread may publish, subscribe, receive or close at any
-// time. The hub's lock and each queue's lock are leaf locks.
+// time. The hub holds its lock while it hands a notice to each queue (hub
+// lock, then queue lock); neither is held with any other lock of the link.
 #pragma once
 
 #include <condition_variable>
