@@ -9,10 +9,11 @@
 //   OpenHandshake: on the pty of a sim::PtyBox, the serial transport, the
 //                  link and its two threads, and the handshake: what
 //                  Device::open does before it records the box identity.
-//   PortScan:      one scan of the box ports (find_tavrin): the identity
-//                  step of Device::open, whose cost is libudev's and grows
-//                  with the number of ttys the machine has.
-//   OpenSession:   Device::open as a whole: OpenHandshake + PortScan.
+//   IdentityLookup: the identity step of Device::open: the serial number of
+//                  the opened path, looked up for that one tty in libudev.
+//   OpenSession:   Device::open as a whole: OpenHandshake + IdentityLookup.
+// (bench/umockdev_discovery_bench.cc measures the same on a machine with
+// 500 emulated ttys.)
 // Releasing a session is never timed.
 //
 // Each reports median and p99 in microseconds as counters.
@@ -30,9 +31,9 @@
 #include "bench/pty_echo.h"
 #include "device/device.h"
 #include "device/session.h"
+#include "device/identity_lookup.h"
 #include "sim/box.h"
 #include "sim/pty_box.h"
-#include "transport/port_scan.h"
 #include "transport/serial_transport.h"
 
 namespace {
@@ -92,11 +93,14 @@ void BM_OpenHandshake(benchmark::State& state) {
   report(state, us);
 }
 
-void BM_PortScan(benchmark::State& state) {
+void BM_IdentityLookup(benchmark::State& state) {
+  const auto pty = serve_box(state);
+  if (!pty) return;
+  const std::string path = pty->slave_path();
   std::vector<double> us;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    benchmark::DoNotOptimize(tavrin::find_tavrin());
+    benchmark::DoNotOptimize(tavrin::box_serial_at(path));
     record(state, us, t0);
   }
   report(state, us);
@@ -122,7 +126,7 @@ void BM_OpenSession(benchmark::State& state) {
 BENCHMARK(BM_RawPtyEcho3)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ThreadStartup)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenHandshake)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PortScan)->UseManualTime()->Iterations(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdentityLookup)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenSession)->UseManualTime()->Iterations(100)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -6,6 +6,8 @@
  * opened; a log stream reads that queue. Waiting with a timeout (rather
  * than tavrin_log_stream_recv, which waits without limit) lets the program
  * stop on time even when the box stays quiet.
+ *
+ * build: cc -std=c99 follow_log.c $(pkg-config --cflags --libs tavrin) -o follow_log
  */
 #define _POSIX_C_SOURCE 200809L /* clock_gettime */
 #include <stdio.h>

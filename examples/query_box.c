@@ -4,6 +4,8 @@
  *
  * Exit codes: 0 done, 1 a call failed, 3 no box found, 4 the box speaks
  * another protocol version than this library.
+ *
+ * build: cc -std=c99 query_box.c $(pkg-config --cflags --libs tavrin) -o query_box
  */
 #include <stdio.h>
 #include <stdlib.h>

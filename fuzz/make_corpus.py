@@ -64,6 +64,47 @@ def main(root):
     for name, payload in REPLIES.items():
         write(resp, name, payload)
 
+    locks = os.path.join(root, "fuzz_locks_reply")
+    write(locks, "three_entries", REPLIES["locks"])
+    write(locks, "empty_table", bytes([6, 0]))
+    write(locks, "ends_inside_an_entry", bytes([6, 2, 0, 1, 0, 0, 0, 0, 1, 2]))
+
+    hello = os.path.join(root, "fuzz_hello")
+    write(hello, "hello_proto_9", bytes([6, 0]) + REPLIES["version"])
+    write(hello, "hello_proto_7", bytes([6, 0, 0, 7]) + REPLIES["version"][2:])
+    write(hello, "version_reply_not_hello", bytes([6, 5]) + REPLIES["version"])
+    write(hello, "short_hello", bytes([6, 0, 0, 9]))
+
+    log = os.path.join(root, "fuzz_log_line")
+    write(log, "level_7_hi", bytes([7]) + b"hi")
+    write(log, "warning", bytes([3]) + "box warm: 41 \u00b0C".encode())
+    write(log, "invalid_utf8", bytes([1, 0x66, 0xC3, 0x28, 0xFF, 0xE2, 0x82]))
+    write(log, "empty", b"")
+
+    transfer = os.path.join(root, "fuzz_transfer_reply")
+    write(transfer, "descriptor", bytes([3, 0, 18, 1, 0, 2, 0, 0, 0, 64]))
+    write(transfer, "stall", bytes([3, 4]))
+    write(transfer, "short", bytes([3]))
+
+    # Whole-link inputs: chunks of [length, bytes], one per frame the link
+    # writes (version query seq 1, stats seq 2, motion seq 3, option seq 4,
+    # transfer seq 5, health seq 6).
+    link = os.path.join(root, "fuzz_link")
+
+    def chunks(*parts):
+        return b"".join(bytes([len(p)]) + p for p in parts)
+
+    write(link, "every_reply_on_time", chunks(
+        frame(6, 1, REPLIES["version"]), frame(6, 2, REPLIES["stats"]), b"",
+        frame(6, 4, REPLIES["bearing"]), frame(27, 5, [3, 0, 18, 1]), frame(6, 6, REPLIES["health"])))
+    write(link, "hello_and_logs_between", chunks(
+        frame(6, 0, REPLIES["version"]) + frame(8, 0, [1]) + b"hi",
+        frame(8, 0, [2, 0x6F, 0x6B]) + frame(6, 2, REPLIES["stats"])))
+    write(link, "foreign_hello", chunks(frame(6, 0, bytes([0, 7]) + REPLIES["version"][2:])))
+    write(link, "wrong_ids_and_seqs", chunks(
+        frame(6, 1, REPLIES["health"]), frame(6, 9, REPLIES["stats"]),
+        frame(27, 5, [4, 0]), frame(24, 0, [1, 2, 3])))
+
 
 if __name__ == "__main__":
     main(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "corpus"))

@@ -56,6 +56,16 @@
 #define TAVRIN_API
 #endif
 
+/* The version of this header, for compile-time checks. The library a
+ * program runs against reports its own through tavrin_version_string and
+ * tavrin_abi_version; the ABI version is also the library's SONAME suffix
+ * (libtavrin.so.9). */
+#define TAVRIN_VERSION_MAJOR 3
+#define TAVRIN_VERSION_MINOR 4
+#define TAVRIN_VERSION_PATCH 2
+#define TAVRIN_VERSION_STRING "3.4.2"
+#define TAVRIN_ABI_VERSION 9
+
 #define TAVRIN_ALIGNED(n) __attribute__((aligned(n)))
 #define TAVRIN_PACKED __attribute__((packed))
 
@@ -202,8 +212,9 @@ typedef struct TavrinVersion {
 /* The device the box clones (140 bytes). */
 typedef struct TAVRIN_ALIGNED(2) TavrinDeviceInfo {
   uint8_t ids[8];  /* identification bytes, as sent */
-  uint8_t flag0;   /* 0 or 1 */
-  uint8_t flag1;   /* 0 or 1 */
+  uint8_t flag0;   /* device flag, reply byte 9 bit 0 (0 or 1); its meaning is the
+                      box's, passed through unchanged */
+  uint8_t flag1;   /* device flag, reply byte 9 bit 1 (0 or 1); passed through */
   uint8_t kind;    /* 1 keyboard, 2 mouse, 0 anything else */
   char name[128];  /* at most 127 bytes */
 } TavrinDeviceInfo;
@@ -246,123 +257,161 @@ TAVRIN_API TavrinStatus tavrin_device_query_version(const TavrinDevice *device,
 
 /* ---- Box queries ------------------------------------------------------- */
 
-/* Eleven health flags: byte i is flag i (0 or 1). */
+/* Eleven health flags: byte i is flag i (0 or 1), bit i of the box's health
+ * word. The flags mean something to the box only; they are passed through. */
 typedef struct TavrinHealth {
   uint8_t flags[11];
 } TavrinHealth;
 
-/* Capabilities of the cloned device (14 bytes). */
+/* Capabilities of the cloned device (14 bytes). Flags are 0 or 1; those
+ * marked "passed through" mean something to the box only. */
 typedef struct TavrinCaps {
-  uint8_t buttons;        /* button count */
-  uint8_t pointer_flag0;  /* reply byte 2 bit 0 */
-  uint8_t pointer_flag1;  /* reply byte 2 bit 1 */
-  uint8_t pointer_flag2;  /* reply byte 2 bit 2 */
-  uint8_t pointer_flag4;  /* reply byte 2 bit 4 */
-  uint8_t pointer_flag3;  /* reply byte 2 bit 3 */
-  uint8_t interfaces;     /* 0: no clone presented; 2 or more: composite */
-  uint8_t keyboard_value; /* reply byte 4 */
-  uint8_t keyboard_flag0; /* reply byte 5 bit 0 */
-  uint8_t keyboard_flag1; /* reply byte 5 bit 1 */
-  uint8_t keyboard_flag2; /* reply byte 5 bit 2 */
-  uint8_t keyboard_flag3; /* reply byte 5 bit 3 */
-  uint8_t extra_flag0;    /* reply byte 6 bit 0 */
-  uint8_t extra_flag1;    /* reply byte 6 bit 1 */
+  uint8_t buttons;        /* button count of the cloned device */
+  uint8_t pointer_flag0;  /* pointer flag, reply byte 2 bit 0; counts for has_mouse */
+  uint8_t pointer_flag1;  /* pointer flag, reply byte 2 bit 1; counts for has_mouse */
+  uint8_t pointer_flag2;  /* pointer flag, reply byte 2 bit 2; counts for has_mouse */
+  uint8_t pointer_flag4;  /* pointer flag, reply byte 2 bit 4; passed through */
+  uint8_t pointer_flag3;  /* pointer flag, reply byte 2 bit 3; passed through */
+  uint8_t interfaces;     /* USB interfaces of the clone: 0 while none is presented;
+                             2 or more: composite */
+  uint8_t keyboard_value; /* keyboard value, reply byte 4; non-zero counts for
+                             has_keyboard */
+  uint8_t keyboard_flag0; /* keyboard flag, reply byte 5 bit 0; passed through */
+  uint8_t keyboard_flag1; /* keyboard flag, reply byte 5 bit 1; counts for has_keyboard */
+  uint8_t keyboard_flag2; /* keyboard flag, reply byte 5 bit 2; counts for has_keyboard */
+  uint8_t keyboard_flag3; /* keyboard flag, reply byte 5 bit 3; passed through */
+  uint8_t extra_flag0;    /* flag, reply byte 6 bit 0; passed through */
+  uint8_t extra_flag1;    /* flag, reply byte 6 bit 1; passed through */
 } TavrinCaps;
 
 /* Report rate of the cloned device (6 bytes). */
 typedef struct TavrinRate {
-  uint16_t native_interval_us; /* native report interval in microseconds */
-  uint16_t value2;             /* reply bytes 3-4 */
-  uint8_t flag0;               /* reply byte 5 bit 0 */
-  uint8_t flag1;               /* reply byte 5 bit 1 */
+  uint16_t native_interval_us; /* native report interval in microseconds;
+                                  tavrin_rate_native_hz turns it into Hz */
+  uint16_t value2;             /* second rate value, reply bytes 3-4; the box's,
+                                  passed through */
+  uint8_t flag0;               /* rate flag, reply byte 5 bit 0; passed through */
+  uint8_t flag1;               /* rate flag, reply byte 5 bit 1; passed through */
 } TavrinRate;
 
-/* The box's statistics (30 bytes, packed). */
+/* The box's statistics (30 bytes, packed: value3 and others are unaligned,
+ * so copy the record or read its fields by value, never through a pointer
+ * to a field). value0 to value7 are counters the box keeps for itself,
+ * named by their place in the reply and passed through unchanged. */
 typedef struct TAVRIN_PACKED TavrinStats {
-  uint32_t value0;  /* reply bytes 1-4 */
-  uint32_t value1;  /* reply bytes 5-8 */
-  uint16_t value2;  /* reply bytes 9-10 */
-  uint32_t value3;  /* reply bytes 11-14 */
-  uint16_t value4;  /* reply bytes 15-16 */
-  uint32_t value5;  /* reply bytes 17-20 */
-  uint32_t value6;  /* reply bytes 21-24 */
-  uint32_t value7;  /* reply bytes 25-28 */
-  uint16_t session; /* changes when the box restarts */
+  uint32_t value0;  /* box statistic, reply bytes 1-4 */
+  uint32_t value1;  /* box statistic, reply bytes 5-8 */
+  uint16_t value2;  /* box statistic, reply bytes 9-10 */
+  uint32_t value3;  /* box statistic, reply bytes 11-14 */
+  uint16_t value4;  /* box statistic, reply bytes 15-16 */
+  uint32_t value5;  /* box statistic, reply bytes 17-20 */
+  uint32_t value6;  /* box statistic, reply bytes 21-24 */
+  uint32_t value7;  /* box statistic, reply bytes 25-28 */
+  uint16_t session; /* the box's session number; changes when the box restarts */
 } TavrinStats;
 
-/* The link's own counters (40 bytes). */
+/* The link's own counters, kept by this library for the session (40
+ * bytes); the box is not asked. */
 typedef struct TavrinCounters {
-  uint64_t frames_sent;
-  uint64_t frames_received;
-  uint64_t checksum_errors;
-  uint64_t reconnects;
-  uint64_t restarts;
+  uint64_t frames_sent;     /* frames written to the box */
+  uint64_t frames_received; /* whole frames decoded from the box */
+  uint64_t checksum_errors; /* frames dropped for a bad checksum on the current port */
+  uint64_t reconnects;      /* times the port was lost and found again */
+  uint64_t restarts;        /* box restarts the session noticed and recovered from */
 } TavrinCounters;
 
 /* Imperfect-clone opt-in (3 bytes). */
 typedef struct TavrinImperfectStatus {
-  uint8_t allowed; /* required by rewrite rules and patches */
-  uint8_t flag1;
-  uint8_t flag2;
+  uint8_t allowed; /* 1 when opted in; required by rewrite rules and patches */
+  uint8_t flag1;   /* imperfect-clone flag, reply byte 3; passed through */
+  uint8_t flag2;   /* imperfect-clone flag, reply byte 4; passed through */
 } TavrinImperfectStatus;
 
-/* Emit pacing (12 bytes). */
+/* Emit pacing (12 bytes). The values other than mode are the box's,
+ * named by their place in the reply and passed through. */
 typedef struct TavrinEmitPaceStatus {
   uint8_t mode;      /* 0, 1 or 2 */
   uint8_t reserved0;
-  uint16_t value;    /* 0 unless mode is 2 */
-  uint16_t value2;   /* reply bytes 5-6 */
-  uint16_t optional; /* reply bytes 7-8, 0 when none */
-  uint16_t value4;   /* reply bytes 9-10 */
-  uint8_t flag;
+  uint16_t value;    /* the pacing value; 0 unless mode is 2 */
+  uint16_t value2;   /* pacing value, reply bytes 5-6 */
+  uint16_t optional; /* optional pacing value, reply bytes 7-8; 0 when none */
+  uint16_t value4;   /* pacing value, reply bytes 9-10 */
+  uint8_t flag;      /* pacing flag, reply byte 11 (0 or 1) */
   uint8_t reserved1;
 } TavrinEmitPaceStatus;
 
 /* Bearing (4 bytes). */
 typedef struct TavrinBearing {
-  uint16_t millis; /* 0 when none */
-  uint8_t mode;    /* 0 or 1 */
+  uint16_t millis; /* bearing duration in milliseconds; 0 when none */
+  uint8_t mode;    /* bearing mode, 0 or 1 */
   uint8_t reserved;
 } TavrinBearing;
 
 /* Render mode (3 bytes). */
 typedef struct TavrinRenderStatus {
-  uint8_t mode; /* 0 to 3 */
-  uint8_t flag_a;
-  uint8_t flag_b;
+  uint8_t mode;   /* 0 to 3 */
+  uint8_t flag_a; /* render flag, reply byte 3 (0 or 1); passed through */
+  uint8_t flag_b; /* render flag, reply byte 4 (0 or 1); passed through */
 } TavrinRenderStatus;
 
-/* Spread (8 bytes). */
+/* Spread (8 bytes). Both values are the box's, passed through. */
 typedef struct TavrinSpreadStatus {
-  uint16_t value0;
+  uint16_t value0; /* spread value, reply bytes 2-3 */
   uint16_t reserved;
-  uint32_t value1;
+  uint32_t value1; /* spread value, reply bytes 4-7 */
 } TavrinSpreadStatus;
 
+/* Box queries. Each asks the box once and waits up to the query timeout
+ * (1 s); none is retried. On TAVRIN_OK the record is written whole; on
+ * failure it is left untouched: TAVRIN_ERR_TIMEOUT when the box did not
+ * answer, TAVRIN_ERR_NO_VALID_REPLY when its answer was malformed,
+ * TAVRIN_ERR_IO when the frame could not be written. A null device or out
+ * pointer gives TAVRIN_ERR_INVALID_ARGUMENT ("null pointer"). */
+
+/* The box's eleven health flags. */
 TAVRIN_API TavrinStatus tavrin_device_query_health(const TavrinDevice *device, TavrinHealth *out);
+/* The capabilities of the cloned device. Also records its button count
+ * (at most 16): a lock on every button is re-sent for that many buttons
+ * after a reconnect or a box restart. */
 TAVRIN_API TavrinStatus tavrin_device_caps(const TavrinDevice *device, TavrinCaps *out);
+/* The cloned device's report rate. */
 TAVRIN_API TavrinStatus tavrin_device_query_rate(const TavrinDevice *device, TavrinRate *out);
+/* The box's statistics, its session number among them. */
 TAVRIN_API TavrinStatus tavrin_device_query_stats(const TavrinDevice *device, TavrinStats *out);
+/* The session's link counters, read without asking the box; fails only
+ * on a null argument. */
 TAVRIN_API TavrinStatus tavrin_device_counters(const TavrinDevice *device, TavrinCounters *out);
+/* The device the box clones (kind, name, identification bytes). */
 TAVRIN_API TavrinStatus tavrin_device_device_info(const TavrinDevice *device,
                                                   TavrinDeviceInfo *out);
+/* The imperfect-clone opt-in and its two flags. */
 TAVRIN_API TavrinStatus tavrin_device_query_imperfect(const TavrinDevice *device,
                                                       TavrinImperfectStatus *out);
-/* enabled: a duration is set; millis: its whole milliseconds (0 when none). */
+/* Movement riding. enabled: a duration is set; millis: its whole
+ * milliseconds (0 when none). */
 TAVRIN_API TavrinStatus tavrin_device_query_movement_riding(const TavrinDevice *device,
                                                             bool *enabled, uint32_t *millis);
+/* The emit pacing option. */
 TAVRIN_API TavrinStatus tavrin_device_query_emit_pace(const TavrinDevice *device,
                                                       TavrinEmitPaceStatus *out);
+/* The bearing option: its duration (0 when none, at most 65535 ms) and mode. */
 TAVRIN_API TavrinStatus tavrin_device_query_bearing(const TavrinDevice *device,
                                                     TavrinBearing *out);
+/* The render option: its mode and two flags. */
 TAVRIN_API TavrinStatus tavrin_device_query_render(const TavrinDevice *device,
                                                    TavrinRenderStatus *out);
+/* The spread option's two values. */
 TAVRIN_API TavrinStatus tavrin_device_query_spread(const TavrinDevice *device,
                                                    TavrinSpreadStatus *out);
 
 /* Pure helpers on records; they touch neither a session nor the last error. */
+/* True when the clone has a pointer: buttons is non-zero or one of
+ * pointer_flag0, pointer_flag1, pointer_flag2 is set. */
 TAVRIN_API bool tavrin_caps_has_mouse(TavrinCaps caps);
+/* True when the clone has a keyboard: keyboard_value is non-zero or
+ * keyboard_flag1 or keyboard_flag2 is set. */
 TAVRIN_API bool tavrin_caps_has_keyboard(TavrinCaps caps);
+/* True when the clone presents two or more USB interfaces. */
 TAVRIN_API bool tavrin_caps_is_composite(TavrinCaps caps);
 /* Reports per second of the native rate; false (hz untouched) when the
  * interval is 0. hz may be NULL. */
@@ -787,9 +836,18 @@ TAVRIN_API TavrinStatus tavrin_device_transfer_timeout(TavrinDevice *device, uin
                                                        uint32_t timeout_ms,
                                                        TavrinTransferResult *result);
 
+/* The box's log levels (TavrinLogLine.level), least to most severe. */
+typedef enum TavrinLogLevel {
+  TAVRIN_LOG_TRACE = 0,
+  TAVRIN_LOG_DEBUG = 1,
+  TAVRIN_LOG_INFO = 2, /* also given to a line whose level byte is above 4 */
+  TAVRIN_LOG_WARN = 3,
+  TAVRIN_LOG_ERROR = 4
+} TavrinLogLevel;
+
 /* One log line of the box (513 bytes). */
 typedef struct TavrinLogLine {
-  uint8_t level;  /* 0 to 4 */
+  uint8_t level;  /* a TavrinLogLevel, 0 to 4 */
   char text[512]; /* at most the first 511 bytes of the line (a byte cut), NUL,
                      then zeros */
 } TavrinLogLine;

@@ -2,9 +2,12 @@
 # Installs the Debian packages that building and testing libtavrin need,
 # skipping those already present. Run as root on Debian 12.
 set -eu
+# The sanitizer runtimes serve the test command's ASan/UBSan and TSan builds,
+# clang its thread-safety analysis step and libclang-rt the fuzz targets.
 packages="g++ cmake make pkg-config libudev-dev libssl-dev libfmt-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  umockdev libumockdev-dev libumockdev0 binutils"
+  umockdev libumockdev-dev libumockdev0 binutils
+  libasan8 libubsan1 libtsan2 clang libclang-rt-14-dev"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

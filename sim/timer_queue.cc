@@ -36,8 +36,11 @@ void TimerQueue::run() {
       continue;
     }
     auto first = tasks_.begin();
-    if (Clock::now() < first->first) {
-      wake_.wait_until(lock, first->first);
+    // A copy: the wait drops the lock, and the destructor or cancel_all()
+    // may erase the entry (and its key) meanwhile.
+    const Clock::time_point due = first->first;
+    if (Clock::now() < due) {
+      wake_.wait_until(lock, due);
       continue;
     }
     auto task = std::move(first->second);

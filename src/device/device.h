@@ -88,6 +88,8 @@ class Device {
   static Result<Device> find_keyboard_box();
   // A Device on any transport, without handshake.
   static Device from_transport(TransportPtr transport);
+  // Another handle on a session's link (one more share of it).
+  static Device from_link(Link link) { return Device(std::move(link)); }
 
   // ---- handshake and version (session.cc) ----
 

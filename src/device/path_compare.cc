@@ -1,5 +1,6 @@
 #include "device/path_compare.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,20 @@ PathParts split_path(std::string_view path) {
 }  // namespace
 
 bool same_path(std::string_view a, std::string_view b) { return split_path(a) == split_path(b); }
+
+std::optional<std::string> dev_node_kernel_name(std::string_view path) {
+  const PathParts parts = split_path(path);
+  if (!parts.absolute || parts.components.size() < 2 || parts.components[0] != "dev") {
+    return std::nullopt;
+  }
+  std::string name;
+  for (std::size_t i = 1; i < parts.components.size(); ++i) {
+    // ".." would climb out of the tty class directory the name is looked up in.
+    if (parts.components[i] == "..") return std::nullopt;
+    if (i > 1) name += '!';
+    name += parts.components[i];
+  }
+  return name;
+}
 
 }  // namespace tavrin

@@ -13,11 +13,13 @@ Error Error::make(Args&&... args) {
 
 Error Error::io(std::string_view text) { return make<ErrorKind::Io>(text); }
 
-Error Error::io_os(int errnum) {
+Error Error::io_os(int errnum) { return io_os(errnum, {}, {}); }
+
+Error Error::io_os(int errnum, std::string_view before, std::string_view after) {
   char buf[256];
   // GNU strerror_r returns a pointer that may or may not point into buf.
   const char* text = strerror_r(errnum, buf, sizeof buf);
-  Error e = io(fmt::format("{} (os error {})", text, errnum));
+  Error e = io(fmt::format("{}{} (os error {}){}", before, text, errnum, after));
   e.os_errno_ = errnum;
   return e;
 }

@@ -62,6 +62,9 @@ class Error {
   static Error io(std::string_view text);
   // Input/output failure from the operating system: "<description> (os error N)".
   static Error io_os(int errnum);
+  // The same, set in words: "<before><description> (os error N)<after>",
+  // e.g. before "/dev/null is not a serial port: ".
+  static Error io_os(int errnum, std::string_view before, std::string_view after = {});
   static Error not_found();
   static Error no_valid_reply();
   static Error protocol_version(std::uint8_t box_version);

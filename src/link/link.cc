@@ -173,6 +173,17 @@ ReassertGuard Link::reassert_guard() const {
   return ReassertGuard(*inner_->reassert, inner_->keepalive_wakeup);
 }
 
+Link::Weak Link::weak() const {
+  Weak w;
+  w.inner_ = inner_;
+  return w;
+}
+
+std::optional<Link> Link::Weak::lock() const {
+  if (auto inner = inner_.lock()) return Link(std::move(inner));
+  return std::nullopt;
+}
+
 TransportSlot& Link::transport_slot() const { return *inner_->slot; }
 
 WriteCtx Link::writer() const { return inner_->writer(); }

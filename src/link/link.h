@@ -150,6 +150,19 @@ class Link {
 
   bool operator==(const Link& other) const { return inner_ == other.inner_; }
 
+  // A reference that does not keep the link alive: lock() gives a Link
+  // while another copy still exists, else nothing.
+  class Weak {
+   public:
+    std::optional<Link> lock() const;
+    bool expired() const { return inner_.expired(); }
+
+   private:
+    friend class Link;
+    std::weak_ptr<LinkInner> inner_;
+  };
+  Weak weak() const;
+
  private:
   explicit Link(std::shared_ptr<LinkInner> inner) : inner_(std::move(inner)) {}
 

@@ -2,6 +2,7 @@
 
 #include <libudev.h>
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <optional>
@@ -69,17 +70,67 @@ bool read_usb_properties(udev_device* tty, PortInfo& port) {
 // or is not on USB. Devices udev has not finished setting up are kept: a
 // port whose permissions are not in place yet fails to open, which the
 // caller sees as an io error.
-std::optional<PortInfo> port_of(udev* ctx, const char* syspath) {
-  DevicePtr tty(udev_device_new_from_syspath(ctx, syspath));
-  if (!tty) return std::nullopt;
-  const char* node = udev_device_get_devnode(tty.get());
+std::optional<PortInfo> port_of_tty(udev_device* tty) {
+  const char* node = udev_device_get_devnode(tty);
   if (node == nullptr) return std::nullopt;
   PortInfo port;
   port.path = node;
-  if (!read_usb_parent(tty.get(), port) && !read_usb_properties(tty.get(), port)) {
+  if (!read_usb_parent(tty, port) && !read_usb_properties(tty, port)) return std::nullopt;
+  return port;
+}
+
+std::optional<PortInfo> port_of(udev* ctx, const char* syspath) {
+  if (syspath == nullptr) return std::nullopt;
+  DevicePtr tty(udev_device_new_from_syspath(ctx, syspath));
+  if (!tty) return std::nullopt;
+  return port_of_tty(tty.get());
+}
+
+// The USB devices that are box bridges, matched by libudev on their ids so
+// that only they are read. The patterns accept either case of the hex
+// digits, as parse_usb_id does.
+std::vector<std::string> box_bridges(udev* ctx) {
+  std::vector<std::string> found;
+  EnumeratePtr scan(udev_enumerate_new(ctx));
+  if (!scan || udev_enumerate_add_match_subsystem(scan.get(), "usb") < 0 ||
+      udev_enumerate_add_match_sysattr(scan.get(), "idVendor", "1[aA]86") < 0 ||
+      udev_enumerate_add_match_sysattr(scan.get(), "idProduct", "55[dD]3") < 0 ||
+      udev_enumerate_scan_devices(scan.get()) < 0) {
+    return found;
+  }
+  udev_list_entry* entry = nullptr;
+  udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(scan.get())) {
+    found.emplace_back(udev_list_entry_get_name(entry));
+  }
+  return found;
+}
+
+// The ttys below one bridge, by syspath.
+void ttys_below(udev* ctx, const std::string& bridge, std::vector<std::string>& out) {
+  DevicePtr parent(udev_device_new_from_syspath(ctx, bridge.c_str()));
+  EnumeratePtr scan(udev_enumerate_new(ctx));
+  if (!parent || !scan || udev_enumerate_add_match_parent(scan.get(), parent.get()) < 0 ||
+      udev_enumerate_add_match_subsystem(scan.get(), "tty") < 0 ||
+      udev_enumerate_scan_devices(scan.get()) < 0) {
+    return;
+  }
+  udev_list_entry* entry = nullptr;
+  udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(scan.get())) {
+    out.emplace_back(udev_list_entry_get_name(entry));
+  }
+}
+
+std::optional<PortInfo> port_of_device(udev_device* tty) {
+  if (tty == nullptr) return std::nullopt;
+  if (const char* subsystem = udev_device_get_subsystem(tty);
+      subsystem == nullptr || std::string_view(subsystem) != "tty") {
     return std::nullopt;
   }
-  return port;
+  return port_of_tty(tty);
+}
+
+bool is_box(const PortInfo& port) {
+  return port.vid == kTavrinVendorId && port.pid == kTavrinProductId;
 }
 
 }  // namespace
@@ -102,14 +153,41 @@ std::vector<PortInfo> find_ports() {
   return ports;
 }
 
+// Only the box bridges and the ttys below them are read, so the cost grows
+// with the boxes attached, not with the ttys of the machine. The ttys are
+// put in syspath order, the order a tty enumeration gives.
 std::vector<PortInfo> find_tavrin() {
   std::vector<PortInfo> boxes;
-  for (PortInfo& port : find_ports()) {
-    if (port.vid == kTavrinVendorId && port.pid == kTavrinProductId) {
-      boxes.push_back(std::move(port));
-    }
+  UdevPtr ctx(udev_new());
+  if (!ctx) return boxes;
+  std::vector<std::string> ttys;
+  for (const std::string& bridge : box_bridges(ctx.get())) ttys_below(ctx.get(), bridge, ttys);
+  std::sort(ttys.begin(), ttys.end());
+  ttys.erase(std::unique(ttys.begin(), ttys.end()), ttys.end());
+  for (const std::string& syspath : ttys) {
+    auto port = port_of(ctx.get(), syspath.c_str());
+    if (port && is_box(*port)) boxes.push_back(std::move(*port));
   }
   return boxes;
+}
+
+std::optional<PortInfo> box_port_by_sysname(std::string_view sysname) {
+  UdevPtr ctx(udev_new());
+  if (!ctx) return std::nullopt;
+  const std::string name(sysname);
+  DevicePtr tty(udev_device_new_from_subsystem_sysname(ctx.get(), "tty", name.c_str()));
+  auto port = port_of_device(tty.get());
+  if (port && is_box(*port)) return port;
+  return std::nullopt;
+}
+
+std::optional<PortInfo> box_port_by_devnum(dev_t devnum) {
+  UdevPtr ctx(udev_new());
+  if (!ctx) return std::nullopt;
+  DevicePtr tty(udev_device_new_from_devnum(ctx.get(), 'c', devnum));
+  auto port = port_of_device(tty.get());
+  if (port && is_box(*port)) return port;
+  return std::nullopt;
 }
 
 }  // namespace tavrin

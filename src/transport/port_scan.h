@@ -4,7 +4,11 @@
 // any thread may scan at any time.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "types/port.h"
@@ -19,8 +23,16 @@ inline constexpr std::uint16_t kTavrinProductId = 0x55D3;
 // not on USB are left out; a failed enumeration gives an empty list.
 std::vector<PortInfo> find_ports();
 
-// The entries of find_ports() that are boxes (vendor 0x1A86, product
-// 0x55D3), in the same order.
+// The box ports (vendor 0x1A86, product 0x55D3 on the USB device they hang
+// under), in the order a tty enumeration lists them. Only box bridges are
+// looked at, so the cost grows with the boxes, not with the machine's ttys.
 std::vector<PortInfo> find_tavrin();
+
+// One tty looked up directly, without a scan: the box port whose tty has
+// this kernel name ("ttyACM0"; a '/' in a node below /dev is '!'), or
+// whose character device number is `devnum`. Nothing when there is no such
+// tty, it has no node, or it is not a box port.
+std::optional<PortInfo> box_port_by_sysname(std::string_view sysname);
+std::optional<PortInfo> box_port_by_devnum(dev_t devnum);
 
 }  // namespace tavrin

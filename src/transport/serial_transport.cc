@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "transport/open_error.h"
 #include "transport/termios2.h"
 
 namespace tavrin {
@@ -57,40 +60,63 @@ Error write_timed_out() { return Error::io("write timed out: the box is not read
 
 Error transport_failed() { return Error::io_os(EIO); }
 
-// Sets up the line on a freshly opened port. Returns 0 or errno.
+// Claims the port for this session alone. Two readers on one tty split its
+// bytes between them, so a second program on the box would steal this
+// session's replies and log lines. The advisory lock stops every program
+// built on this library, root included; it goes with the last descriptor
+// of this open file (the writer's duplicate shares it). Returns 0 or errno.
+int lock_port(int fd) {
+  while (::flock(fd, LOCK_EX | LOCK_NB) == -1) {
+    if (errno != EINTR) return errno == EWOULDBLOCK ? EBUSY : errno;
+  }
+  return 0;
+}
+
+// Sets up the line on a freshly opened and locked port. Returns 0 or errno.
 int prepare_port(int fd) {
   if (int err = tty::configure_raw_8n1(fd, SerialTransport::kBaudRate)) return err;
-  if (int err = tty::set_exclusive(fd, true)) return err;
-  // Exclusive use only guards the opening itself: other processes (a
-  // monitor, a second session reading the same box) may open it afterwards.
-  if (int err = tty::set_exclusive(fd, false)) return err;
   // Bytes left over from an earlier session would only confuse the decoder;
   // a failure to discard them is harmless.
   (void)tty::discard_input(fd);
-  return 0;
+  // Exclusive use stays on while the session holds the port: any further
+  // open() fails with EBUSY (except for root, whom the lock above stops),
+  // which keeps terminal programs and modem managers off the line. Set
+  // last, so that no failed open leaves it behind.
+  return tty::set_exclusive(fd, true);
 }
 
 }  // namespace
 
 Result<std::shared_ptr<SerialTransport>> SerialTransport::open(std::string_view path) {
-  if (path.find('\0') != std::string_view::npos) return Error::io_os(EINVAL);
+  if (path.find('\0') != std::string_view::npos) {
+    return Error::io_os(EINVAL, "the port path contains a NUL byte: ");
+  }
   FdGuard port(open_port(std::string(path)));
-  if (port.get() < 0) return Error::io_os(errno);
-  if (int err = prepare_port(port.get())) return Error::io_os(err);
+  if (port.get() < 0) return open_error(path, errno);
+  if (int err = lock_port(port.get())) return open_error(path, err);
+  if (int err = prepare_port(port.get())) return open_error(path, err);
+  struct stat st {};
+  const dev_t device = ::fstat(port.get(), &st) == 0 ? st.st_rdev : 0;
   FdGuard writer(::fcntl(port.get(), F_DUPFD_CLOEXEC, 0));
-  if (writer.get() < 0) return Error::io_os(errno);
+  if (writer.get() < 0) return open_error(path, errno);
   FdGuard wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-  if (wake.get() < 0) return Error::io_os(errno);
+  if (wake.get() < 0) return open_error(path, errno);
   FdGuard abort_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-  if (abort_fd.get() < 0) return Error::io_os(errno);
+  if (abort_fd.get() < 0) return open_error(path, errno);
   return std::shared_ptr<SerialTransport>(new SerialTransport(
-      port.release(), writer.release(), wake.release(), abort_fd.release()));
+      port.release(), writer.release(), wake.release(), abort_fd.release(), device));
 }
 
-SerialTransport::SerialTransport(int read_fd, int write_fd, int wake_fd, int abort_fd)
-    : read_fd_(read_fd), write_fd_(write_fd), wake_fd_(wake_fd), abort_fd_(abort_fd) {}
+SerialTransport::SerialTransport(int read_fd, int write_fd, int wake_fd, int abort_fd,
+                                 dev_t device)
+    : read_fd_(read_fd), write_fd_(write_fd), wake_fd_(wake_fd), abort_fd_(abort_fd),
+      device_(device) {}
 
+// The port is free again once this returns: exclusive use is switched off
+// (on a pseudo-terminal the flag would outlive the descriptors) and closing
+// the last descriptor drops the lock.
 SerialTransport::~SerialTransport() {
+  (void)tty::set_exclusive(read_fd_, false);
   ::close(abort_fd_);
   ::close(wake_fd_);
   ::close(write_fd_);

@@ -18,6 +18,8 @@
 // ownership).
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -36,9 +38,13 @@ class SerialTransport final : public Transport {
   static constexpr std::chrono::milliseconds kWriteTimeout{1000};
 
   // Opens `path` at 6 000 000 baud, 8N1, raw, no flow control, leaving the
-  // modem lines alone. Input received before the open is discarded. Errors
-  // are Error::Io with the system's description, e.g. "io error: No such
-  // file or directory (os error 2)".
+  // modem lines alone, and holds it for this transport alone until it is
+  // destroyed: exclusive use (TIOCEXCL) stays on and an exclusive flock is
+  // held, so a second open, from this process or another, fails at once
+  // with "io error: <path> is busy: ...". Input received before the open is
+  // discarded. Other errors are Error::Io naming the path and the problem
+  // with the system's description, e.g. "io error: /dev/null is not a
+  // serial port: Inappropriate ioctl for device (os error 25)".
   static Result<std::shared_ptr<SerialTransport>> open(std::string_view path);
 
   ~SerialTransport() override;
@@ -69,9 +75,11 @@ class SerialTransport final : public Transport {
 
   // The descriptor read() uses, for inspecting the line settings.
   int read_fd() const { return read_fd_; }
+  // The port's device number (st_rdev), 0 when it could not be read.
+  dev_t device_number() const { return device_; }
 
  private:
-  SerialTransport(int read_fd, int write_fd, int wake_fd, int abort_fd);
+  SerialTransport(int read_fd, int write_fd, int wake_fd, int abort_fd, dev_t device);
 
   Result<std::size_t> read_ready(std::span<std::uint8_t> buf, short revents);
   Status write_locked(std::span<const std::uint8_t> bytes, Instant deadline)
@@ -83,6 +91,7 @@ class SerialTransport final : public Transport {
   const int write_fd_;
   const int wake_fd_;   // eventfd that interrupt_read() signals
   const int abort_fd_;  // eventfd that abort() signals; never drained
+  const dev_t device_;
   std::atomic<bool> failed_{false};
   Mutex read_mutex_;
   TimedMutex write_mutex_;

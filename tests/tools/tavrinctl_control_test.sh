@@ -44,15 +44,15 @@ expect "after clear" "$(run transforms)" "no transforms held
 box flag clear"
 
 # ---- rewrite rules ----
-run rewrite add hid-in patch --id 1 --dir in --offset 2 --match 01 --payload 7f || fail "rule 1"
-run rewrite add control answer --id 0x0102 --match 8006 --mask ffff --payload 1201 || fail "rule 2"
+run rewrite add hid-in patch --rule-id 1 --dir in --offset 2 --match 01 --payload 7f || fail "rule 1"
+run rewrite add control answer --rule-id 0x0102 --match 8006 --mask ffff --payload 1201 || fail "rule 2"
 expect "rewrite table" "$(run rewrites)" "2 rules held (box flag set, table byte 30)
 #   class            id     dir  action        offset match      mask       payload  box values
 0   hid-in           0x0001 in   patch         2      01         ff         1 B      1 0 1
 1   control          0x0102 both answer        0      8006       ffff       2 B      2 1 2"
 expect "rewrite json" "$(run rewrites --json)" \
 '{"flag":true,"table_byte":30,"rules":[{"class":"hid-in","id":1,"direction":"in","action":"patch","values":[1,0,1],"offset":2,"match":"01","mask":"ff","payload":"7f"},{"class":"control","id":258,"direction":"both","action":"answer","values":[2,1,2],"offset":0,"match":"8006","mask":"ffff","payload":"1201"}]}'
-run rewrite remove hid-in --id 1 --dir in --match 01 || fail "remove rule"
+run rewrite remove hid-in --rule-id 1 --dir in --match 01 || fail "remove rule"
 expect "rules left" "$(run rewrites | head -n 1)" "1 rule held (box flag set, table byte 31)"
 run rewrite clear || fail "clear rules"
 expect "rules cleared" "$(run rewrites)" "0 rules held (box flag set, table byte 32)"

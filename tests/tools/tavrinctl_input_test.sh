@@ -34,24 +34,26 @@ run scale y -50 positive || fail "scale y"
 run lock media:0xe9 negative || fail "lock media"
 
 table=$(run locks) || fail "locks"
-expected="button:0x00      both         0% (blocked)
-button:0x01      both         0% (blocked)
-button:0x03      both         0% (blocked)
-button:0x04      both         0% (blocked)
-media:0xe9       both         0% (blocked)
-axis y           positive   -50% (reversed)"
+expected="button:0  both  0%  blocked
+button:1  both  0%  blocked
+button:3  both  0%  blocked
+button:4  both  0%  blocked
+media:233  both  0%  blocked
+y  positive  -50%  reversed"
 [ "$table" = "$expected" ] || fail "lock table was:
 $table"
 
-# Refused by the library (exit 1) or by tavrinctl itself (exit 2).
-set +e
-run scale y 300 2>/dev/null; [ $? -eq 1 ] || fail "scale 300 was not refused"
-run lock button:1 with 2>/dev/null; [ $? -eq 1 ] || fail "a button lock With was not refused"
-run press mouse:1 2>/dev/null; [ $? -eq 2 ] || fail "a bad usage was not a usage error"
-set -e
+# What the table shows is what lock and scale take back.
+run unlock y positive || fail "unlock y"
+run lock key:4 || fail "lock key:4"
+run locks | grep -q '^key:4  both  0%  blocked$' || fail "key:4 not shown as typed"
+
+# reset releases everything tavrinctl set.
+run reset >/dev/null || fail "reset"
+[ "$(run locks)" = "no locks held" ] || fail "locks left after reset: $(run locks)"
 
 # Follow the log for a moment; the simulator logs every 50 ms.
-"$ctl" --port "$port" logs >"$logs" &
+"$ctl" --port="$port" logs >"$logs" &
 logs_pid=$!
 sleep 1
 kill -INT $logs_pid

@@ -221,6 +221,38 @@ TEST_F(DiscoveryTest, OpenByPathRecordsTheSerialOfTheSamePath) {
   EXPECT_EQ(device->link().identity()->serial, "SIM0001");
 }
 
+// The process that holds a box lists it from the session's own record and
+// asks the box through the session's link: opening the port again would
+// fail, and a second reader would steal the session's bytes.
+TEST_F(DiscoveryTest, ListInTheHoldingProcessReportsTheHeldBox) {
+  attach_three();
+  auto session = Device::open("/dev/ttyACM0");
+  ASSERT_TRUE(session) << session.error().message();
+  const std::size_t frames_at_open = mouse->received().size();
+
+  const std::vector<BoxInfo> boxes = Device::list();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0].port, (PortInfo{"/dev/ttyACM0", "SIM0001", 0x1A86, 0x55D3}));
+  EXPECT_EQ(boxes[0].version.name, "mouse box");
+  ASSERT_TRUE(boxes[0].device_info);
+  EXPECT_EQ(boxes[0].device_info->kind, DeviceInfo::kMouse);
+  EXPECT_EQ(boxes[1].version.name, "keyboard box");
+  // Only the device info was asked, through the session: no second version query.
+  const auto frames = mouse->received();
+  ASSERT_EQ(frames.size(), frames_at_open + 1);
+  EXPECT_EQ(frames.back().payload, (std::vector<std::uint8_t>{2}));
+
+  size_t total = 0;
+  EXPECT_EQ(tavrin_list(nullptr, 0, &total), 0u);
+  EXPECT_EQ(total, 3u);
+  // Opening it again, here by kind, is refused as busy; the session lives on.
+  TavrinDevice* device = nullptr;
+  EXPECT_EQ(tavrin_device_find_mouse_box(&device), TAVRIN_ERR_IO);
+  EXPECT_EQ(last_error(),
+            "io error: /dev/ttyACM0 is busy: another session or program has it open");
+  EXPECT_TRUE(session->query_version());
+}
+
 TEST_F(DiscoveryTest, OnlyAnOldBoxMeansProtocolVersionNotNotFound) {
   attach({"1-3", "ttyACM2", "SIMOLD8", old_protocol_box()});
   TavrinDevice* device = nullptr;

@@ -11,10 +11,14 @@
 
 #include <chrono>
 #include <cstring>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
 #include "capi/error.h"
+#include "device/identity_lookup.h"
+#include "device/path_compare.h"
 #include "tavrin.h"
 #include "transport/port_scan.h"
 #include "transport/serial_transport.h"
@@ -118,12 +122,52 @@ TEST_F(PortScanTest, FindTavrinKeepsOnlyBoxes) {
   EXPECT_EQ(find_tavrin(), (std::vector<PortInfo>{kBoxWithSerial, kBoxWithoutSerial, kThirdBox}));
 }
 
+// A tty carrying a box's ids in its properties without a USB device above
+// it is a USB serial port to find_ports; the box scan starts from the box
+// bridges, so it does not list it.
+const std::string kPropertiesOnlyTty =
+    "P: /devices/virtual/tty/ttyACM9\nN: ttyACM9\nE: SUBSYSTEM=tty\nE: DEVNAME=/dev/ttyACM9\n"
+    "E: ID_BUS=usb\nE: ID_VENDOR_ID=1a86\nE: ID_MODEL_ID=55d3\nE: ID_SERIAL_SHORT=PROP01\n";
+
 TEST_F(PortScanTest, IdsComeFromTtyPropertiesWhenNoUsbParentIsVisible) {
-  add("P: /devices/virtual/tty/ttyACM9\nN: ttyACM9\nE: SUBSYSTEM=tty\nE: DEVNAME=/dev/ttyACM9\n"
-      "E: ID_BUS=usb\nE: ID_VENDOR_ID=1a86\nE: ID_MODEL_ID=55d3\nE: ID_SERIAL_SHORT=PROP01\n");
-  const auto boxes = find_tavrin();
-  ASSERT_EQ(boxes.size(), 4u);
-  EXPECT_EQ(boxes[3], (PortInfo{"/dev/ttyACM9", "PROP01", 0x1A86, 0x55D3}));
+  add(kPropertiesOnlyTty);
+  const auto ports = find_ports();
+  ASSERT_EQ(ports.size(), 6u);
+  EXPECT_EQ(ports[5], (PortInfo{"/dev/ttyACM9", "PROP01", 0x1A86, 0x55D3}));
+  EXPECT_EQ(find_tavrin(), (std::vector<PortInfo>{kBoxWithSerial, kBoxWithoutSerial, kThirdBox}));
+}
+
+// What a full scan of every tty says about `path`: the serial number of the
+// box port whose node is that path, component by component.
+std::optional<std::string> serial_by_full_scan(std::string_view path) {
+  for (const PortInfo& port : find_ports()) {
+    const bool box = port.vid == kTavrinVendorId && port.pid == kTavrinProductId;
+    if (box && same_path(port.path, path)) return port.serial;
+  }
+  return std::nullopt;
+}
+
+// The lookup of one tty gives what the full scan gives, for every kind of
+// path: each node, other spellings of a node, relative and dotted paths,
+// ports that are not boxes, and no port at all.
+TEST_F(PortScanTest, IdentityLookupAgreesWithTheFullScan) {
+  add(kPropertiesOnlyTty);
+  const char* const paths[] = {
+      "/dev/ttyACM3",  "/dev/ttyACM2",    "/dev/ttyACM1",          "/dev/ttyUSB0",
+      "/dev/ttyACM0",  "/dev/ttyS0",      "/dev/ttyACM9",          "/dev//ttyACM3",
+      "/dev/./ttyACM3", "/dev/ttyACM3/",  "//dev/ttyACM0",         "/dev/../dev/ttyACM3",
+      "dev/ttyACM3",   "ttyACM3",         "/dev/ttyACM7",          "/dev",
+      "/",             "",                "/dev/usb/ttyACM3",      "/sys/ttyACM3",
+      "/dev/..",       "/dev/ttyACM3/..",
+  };
+  int with_serial = 0;
+  for (const char* path : paths) {
+    const auto expected = serial_by_full_scan(path);
+    EXPECT_EQ(box_serial_at(path), expected) << path;
+    with_serial += expected.has_value();
+  }
+  // The table exercises both answers.
+  EXPECT_EQ(with_serial, 7);
 }
 
 TEST_F(PortScanTest, CSizingCallReportsTheCountAndCopiesNothing) {

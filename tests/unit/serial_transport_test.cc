@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "transport/disconnected.h"
+#include "transport/open_error.h"
 #include "transport/serial_transport.h"
 #include "transport/termios2.h"
 
@@ -314,16 +315,77 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, OpenFailureTest,
     ::testing::Values(
         OpenFailure{"/dev/tavrin-no-such-port", ENOENT,
-                    "io error: No such file or directory (os error 2)"},
+                    "io error: /dev/tavrin-no-such-port does not exist: No such file or "
+                    "directory (os error 2)"},
         // Not a terminal: the line cannot be configured.
-        OpenFailure{"/dev/null", ENOTTY, "io error: Inappropriate ioctl for device (os error 25)"},
+        OpenFailure{"/dev/null", ENOTTY,
+                    "io error: /dev/null is not a serial port: Inappropriate ioctl for device "
+                    "(os error 25)"},
         // A NUL inside the path would silently open a shorter one.
         OpenFailure{std::string("/dev/null\0x", 11), EINVAL,
-                    "io error: Invalid argument (os error 22)"}),
+                    "io error: the port path contains a NUL byte: Invalid argument (os error "
+                    "22)"}),
     // Name each case by its errno so CTest can run it by a stable name.
     [](const ::testing::TestParamInfo<OpenFailure>& info) {
       return "errno" + std::to_string(info.param.errnum);
     });
+
+// The port belongs to one transport while it lives: a second open from
+// this process fails at once (the flock binds even root, who passes
+// TIOCEXCL), and the port is free again as soon as the first goes.
+TEST_F(PtyTest, HeldPortRefusesASecondOpenUntilReleased) {
+  auto first = open_port();
+  ASSERT_TRUE(first);
+  tty::LineSettings s;
+  ASSERT_EQ(tty::read_line_settings(first->read_fd(), s), 0);
+
+  const auto start = Clock::now();
+  auto second = SerialTransport::open(slave_path_);
+  EXPECT_LT(Clock::now() - start, 500ms);
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error().kind(), ErrorKind::Io);
+  EXPECT_EQ(second.error().message(),
+            "io error: " + slave_path_ + " is busy: another session or program has it open");
+
+  // The refused open changed nothing on the line the first one set up.
+  tty::LineSettings after;
+  ASSERT_EQ(tty::read_line_settings(first->read_fd(), after), 0);
+  EXPECT_EQ(after.output_baud, s.output_baud);
+  master_write({1, 2, 3});
+  EXPECT_EQ(transport_read(*first, 3), (std::vector<std::uint8_t>{1, 2, 3}));
+
+  first.reset();
+  EXPECT_TRUE(open_port());
+}
+
+struct OpenErrorCase {
+  int errnum;
+  std::string message;
+};
+
+// Each failure names the path and the problem; only a permission failure
+// points at the udev rule.
+TEST(OpenErrorTest, NamesThePathAndTheProblem) {
+  const OpenErrorCase cases[] = {
+      {EBUSY, "io error: /dev/ttyACM0 is busy: another session or program has it open"},
+      {EACCES,
+       "io error: no permission to open /dev/ttyACM0: Permission denied (os error 13); install "
+       "the udev rule or join the group that owns the port"},
+      {EPERM,
+       "io error: no permission to open /dev/ttyACM0: Operation not permitted (os error 1); "
+       "install the udev rule or join the group that owns the port"},
+      {ENOENT, "io error: /dev/ttyACM0 does not exist: No such file or directory (os error 2)"},
+      {ENOTTY,
+       "io error: /dev/ttyACM0 is not a serial port: Inappropriate ioctl for device (os error "
+       "25)"},
+      {EIO, "io error: cannot open /dev/ttyACM0: Input/output error (os error 5)"},
+  };
+  for (const OpenErrorCase& c : cases) {
+    const Error e = open_error("/dev/ttyACM0", c.errnum);
+    EXPECT_EQ(e.kind(), ErrorKind::Io);
+    EXPECT_EQ(e.message(), c.message) << c.errnum;
+  }
+}
 
 TEST(DisconnectedTest, WritesFailAndReadsFindNothing) {
   Disconnected d;

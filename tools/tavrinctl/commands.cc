@@ -1,20 +1,50 @@
-#include "commands.h"
+#include "cli.h"
 
 namespace tavrinctl {
 
-void add_info_commands(std::vector<Command>& out);
-void add_option_commands(std::vector<Command>& out);
-void add_input_commands(std::vector<Command>& out);
+Command info_command();
+Command options_command();
+Command stats_command();
+Command list_command();
+Command ports_command();
+Command locks_command();
+Command logs_command();
+Command press_command();
+Command release_command();
+Command click_command();
+Command move_command();
+Command wheel_command();
+Command pan_command();
+Command lock_command();
+Command unlock_command();
+Command scale_command();
+Command reset_command();
 void add_transform_commands(std::vector<Command>& out);
 void add_rewrite_commands(std::vector<Command>& out);
 void add_patch_commands(std::vector<Command>& out);
 
+// One line per command, in the order --help lists them.
 const std::vector<Command>& commands() {
   static const std::vector<Command> all = [] {
-    std::vector<Command> out;
-    add_info_commands(out);
-    add_option_commands(out);
-    add_input_commands(out);
+    std::vector<Command> out = {
+      info_command(),
+      options_command(),
+      stats_command(),
+      list_command(),
+      ports_command(),
+      locks_command(),
+      logs_command(),
+      press_command(),
+      release_command(),
+      click_command(),
+      move_command(),
+      wheel_command(),
+      pan_command(),
+      lock_command(),
+      unlock_command(),
+      scale_command(),
+      reset_command(),
+    };
     add_transform_commands(out);
     add_rewrite_commands(out);
     add_patch_commands(out);

@@ -9,7 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "commands.h"
+#include "cli.h"
+
+namespace tavrinctl {
+// The box the command talks to and the global options.
+using Target = Context;
+}  // namespace tavrinctl
 
 namespace tavrinctl::control {
 
@@ -30,18 +35,6 @@ std::string hex(const uint8_t* bytes, std::size_t n, std::size_t limit = SIZE_MA
 
 // Takes a leading "--json" off the arguments; true when it was there.
 bool take_json_flag(Args& args);
-
-// Opens the target box, runs `work`, reports a failure as `what`.
-template <class Work>
-int with_device(const Target& target, const char* what, Work&& work) {
-  int exit_code = kExitOk;
-  TavrinDevice* device = open_target(target, &exit_code);
-  if (device == nullptr) return exit_code;
-  const TavrinStatus status = work(device);
-  if (status != TAVRIN_OK) exit_code = report_failure(what, status);
-  tavrin_device_free(device);
-  return exit_code;
-}
 
 // Builds one JSON value as text: objects and arrays are opened and closed
 // explicitly; commas and string escapes are handled here.

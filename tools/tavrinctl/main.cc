@@ -1,68 +1,173 @@
 // tavrinctl: look at and drive a Tavrin box from the command line.
 //
-//   tavrinctl [--port PATH | --id ID] COMMAND [ARGS]
+//   tavrinctl [--port PATH | --id ID] [--json] COMMAND [ARGS]
 //
 // Without --port or --id the first box found is used. Exit codes: 0 done,
 // 1 the box or the link failed, 2 bad usage, 3 no box found, 4 the box
 // speaks another protocol version.
 #include <cstdio>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "commands.h"
-#include "tavrin.h"
+#include "cli.h"
+
+namespace tavrinctl {
 
 namespace {
 
 void usage(FILE* to) {
   std::fprintf(to,
-               "usage: tavrinctl [--port PATH | --id ID] COMMAND [ARGS]\n"
-               "\n"
-               "commands:\n");
-  for (const tavrinctl::Command& c : tavrinctl::commands()) {
-    std::fprintf(to, "  %-28s %s\n", c.synopsis, c.help);
+               "usage: tavrinctl [--port PATH | --id ID] [--json] COMMAND [ARGS]\n"
+               "       tavrinctl COMMAND --help | --help | --version\n"
+               "\ncommands:\n");
+  for (const Command& c : commands()) {
+    const std::string head = std::string(c.name) + (c.synopsis[0] ? " " : "") + c.synopsis;
+    std::fprintf(to, "  %-28s %s\n", head.c_str(), c.summary);
   }
   std::fprintf(to,
+               "\noptions:\n"
+               "  --port PATH, --port=PATH   the box on this serial port\n"
+               "  --id ID, --id=ID           the box with this MAC address or USB serial number\n"
+               "  --json                     print data as JSON (streams: one object per line)\n"
+               "  -h, --help                 this text; after a command, that command's help\n"
+               "  --version                  the versions of tavrinctl and the library\n"
                "\nWithout --port or --id the first box found is used.\n"
                "Exit codes: 0 done, 1 failure, 2 bad usage, 3 no box found,\n"
                "4 the box speaks another protocol version.\n");
 }
 
-}  // namespace
+void command_help(const Command& c) {
+  std::printf("usage: tavrinctl [--port PATH | --id ID] [--json] %s%s%s\n\n%s\n", c.name,
+              c.synopsis[0] ? " " : "", c.synopsis, c.summary);
+  if (c.details[0]) std::printf("\n%s\n", c.details);
+}
 
-int main(int argc, char** argv) {
-  tavrinctl::Target target;
-  std::vector<std::string_view> args(argv + 1, argv + argc);
-  std::size_t i = 0;
-  for (; i < args.size() && args[i].starts_with("--"); ++i) {
-    if (args[i] == "--help") {
-      usage(stdout);
-      return 0;
+// One short line and a pointer to the help; exit code 2.
+int usage_error(const std::string& message, const Command* c) {
+  if (c != nullptr) {
+    std::fprintf(stderr, "tavrinctl: %s: %s (see 'tavrinctl %s --help')\n", c->name,
+                 message.c_str(), c->name);
+  } else {
+    std::fprintf(stderr, "tavrinctl: %s (see 'tavrinctl --help')\n", message.c_str());
+  }
+  return kExitUsage;
+}
+
+const Command* find_command(std::string_view name) {
+  for (const Command& c : commands()) {
+    if (name == c.name) return &c;
+  }
+  return nullptr;
+}
+
+// The value of "--name VALUE" or "--name=VALUE" at args[i] (moving i past
+// it), nothing when args[i] is not that option.
+std::optional<std::string> option_value(const std::vector<std::string_view>& args,
+                                        std::size_t& i, std::string_view name) {
+  const std::string_view a = args[i];
+  if (a == name) {
+    if (i + 1 >= args.size()) throw UsageError(std::string(name) + " needs a value");
+    return std::string(args[++i]);
+  }
+  if (a.size() > name.size() && a.starts_with(name) && a[name.size()] == '=') {
+    return std::string(a.substr(name.size() + 1));
+  }
+  return std::nullopt;
+}
+
+struct Parsed {
+  Context ctx;
+  const Command* command = nullptr;
+  std::vector<std::string_view> rest;  // the command's own arguments
+  bool help = false;
+  bool version = false;
+};
+
+// Global options may stand before or after the command name; everything
+// else after the name belongs to the command. "--" ends the options.
+Parsed parse(const std::vector<std::string_view>& args) {
+  Parsed p;
+  bool options_done = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view a = args[i];
+    if (!options_done) {
+      if (a == "--") {
+        options_done = true;
+        continue;
+      }
+      if (auto v = option_value(args, i, "--port")) {
+        if (v->empty()) throw UsageError("--port needs a path");
+        p.ctx.port = *v;
+        continue;
+      }
+      if (auto v = option_value(args, i, "--id")) {
+        if (v->empty()) throw UsageError("--id needs an id");
+        p.ctx.id = *v;
+        continue;
+      }
+      if (a == "--json") {
+        p.ctx.json = true;
+        continue;
+      }
+      if (a == "-h" || a == "--help") {
+        p.help = true;
+        continue;
+      }
+      if (a == "--version") {
+        p.version = true;
+        continue;
+      }
     }
-    if ((args[i] == "--port" || args[i] == "--id") && i + 1 < args.size()) {
-      (args[i] == "--port" ? target.port : target.id) = std::string(args[i + 1]);
-      ++i;
+    if (p.command == nullptr) {
+      if (a.starts_with("-") && !options_done) {
+        throw UsageError("unknown option '" + std::string(a) + "'");
+      }
+      p.command = find_command(a);
+      if (p.command == nullptr) throw UsageError("unknown command '" + std::string(a) + "'");
       continue;
     }
-    std::fprintf(stderr, "tavrinctl: unknown option %.*s\n", static_cast<int>(args[i].size()),
-                 args[i].data());
-    usage(stderr);
-    return tavrinctl::kExitUsage;
+    p.rest.push_back(a);
   }
-  if (i == args.size()) {
-    usage(stderr);
-    return tavrinctl::kExitUsage;
+  if (!p.ctx.port.empty() && !p.ctx.id.empty()) {
+    throw UsageError("--port and --id cannot be used together");
   }
-  const std::string_view name = args[i];
-  const std::vector<std::string_view> rest(args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                                           args.end());
-  for (const tavrinctl::Command& c : tavrinctl::commands()) {
-    if (name == c.name) return c.run(target, rest);
+  return p;
+}
+
+int run(const std::vector<std::string_view>& args) {
+  Parsed p;
+  try {
+    p = parse(args);
+  } catch (const UsageError& e) {
+    return usage_error(e.what(), nullptr);
   }
-  std::fprintf(stderr, "tavrinctl: unknown command %.*s\n", static_cast<int>(name.size()),
-               name.data());
-  usage(stderr);
-  return tavrinctl::kExitUsage;
+  if (p.version) {
+    std::printf("tavrinctl %s (libtavrin %s, ABI %u)\n", TAVRIN_VERSION_STRING,
+                tavrin_version_string(), static_cast<unsigned>(tavrin_abi_version()));
+    return kExitOk;
+  }
+  if (p.help && p.command != nullptr) {
+    command_help(*p.command);
+    return kExitOk;
+  }
+  if (p.help) {
+    usage(stdout);
+    return kExitOk;
+  }
+  if (p.command == nullptr) return usage_error("no command given", nullptr);
+  try {
+    return p.command->run(p.ctx, p.rest);
+  } catch (const UsageError& e) {
+    return usage_error(e.what(), p.command);
+  }
+}
+
+}  // namespace
+
+}  // namespace tavrinctl
+
+int main(int argc, char** argv) {
+  return tavrinctl::run(std::vector<std::string_view>(argv + 1, argv + argc));
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
+#include "cli.h"
 #include "control_cli.h"
 
 namespace tavrinctl {
@@ -56,8 +56,8 @@ void print_set_json(const TavrinPatchSet& set, const std::vector<TavrinPatch>& p
 }
 
 int run_patches(const Target& target, Args args) {
-  const bool json = take_json_flag(args);
-  if (!args.empty()) return usage_error("patches takes only --json");
+  const bool json = take_json_flag(args) || target.json;
+  if (!args.empty()) throw UsageError("patches takes only --json");
   return with_device(target, "reading the staged patches", [&](TavrinDevice* d) {
     TavrinPatchSet set;
     TavrinStatus status = tavrin_device_query_patches(d, &set);
@@ -77,15 +77,15 @@ int run_stage(const Target& target, Args args) {
   TavrinPatch p;
   std::memset(&p, 0, sizeof p);
   const auto section = args.empty() ? std::nullopt : parse_number(args[0], 0, 255);
-  if (!section) return usage_error("expected stage SECTION [options]");
+  if (!section) throw UsageError("expected stage SECTION [options]");
   p.section = static_cast<uint8_t>(*section);
   for (std::size_t i = 1; i < args.size(); i += 2) {
-    if (i + 1 >= args.size()) return usage_error("each option takes a value");
+    if (i + 1 >= args.size()) throw UsageError("each option takes a value");
     const std::string_view opt = args[i], val = args[i + 1];
     if (opt == "--data") {
       const auto data = parse_hex(val);
       if (!data || data->size() > sizeof p.data) {
-        return usage_error("data is up to 512 bytes in hex, such as 05010902");
+        throw UsageError("data is up to 512 bytes in hex, such as 05010902");
       }
       p.data_len = static_cast<uint16_t>(data->size());
       std::copy(data->begin(), data->end(), p.data);
@@ -93,7 +93,7 @@ int run_stage(const Target& target, Args args) {
     }
     const bool wide = opt == "--param16";
     const auto v = parse_number(val, 0, wide ? 0xFFFF : 0xFF);
-    if (!v) return usage_error("param1 and param2 are 0 to 0xff, param16 0 to 0xffff");
+    if (!v) throw UsageError("param1 and param2 are 0 to 0xff, param16 0 to 0xffff");
     if (opt == "--param1") {
       p.param1 = static_cast<uint8_t>(*v);
     } else if (opt == "--param2") {
@@ -101,7 +101,7 @@ int run_stage(const Target& target, Args args) {
     } else if (wide) {
       p.param16 = static_cast<uint16_t>(*v);
     } else {
-      return usage_error("options are --param1, --param2, --param16 and --data");
+      throw UsageError("options are --param1, --param2, --param16 and --data");
     }
   }
   return with_device(target, "staging the patch",
@@ -116,15 +116,16 @@ int run_patch(const Target& target, Args args) {
     return with_device(target, "clearing the patches", tavrin_device_clear_patch);
   }
   if (!args.empty() && args[0] == "stage") return run_stage(target, args.subspan(1));
-  return usage_error("expected stage SECTION [options], apply or clear");
+  throw UsageError("expected stage SECTION [options], apply or clear");
 }
 
 }  // namespace
 
 void add_patch_commands(std::vector<Command>& out) {
-  out.push_back({"patches", "patches [--json]", "the patches staged on the box", run_patches});
-  out.push_back({"patch", "patch stage|apply|clear",
-                 "stage SECTION with --param1 --param2 --param16 --data; apply or clear them all",
+  out.push_back({"patches", "[--json]", "the patches staged on the box", "",
+                 run_patches});
+  out.push_back({"patch", "stage|apply|clear ...",
+                 "stage SECTION with --param1 --param2 --param16 --data; apply or clear them all", "",
                  run_patch});
 }
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands.h"
+#include "cli.h"
 #include "control_cli.h"
 
 namespace tavrinctl {
@@ -126,8 +126,8 @@ void print_rules_json(const TavrinRewriteTable& table, const std::vector<TavrinR
 }
 
 int run_rewrites(const Target& target, Args args) {
-  const bool json = take_json_flag(args);
-  if (!args.empty()) return usage_error("rewrites takes only --json");
+  const bool json = take_json_flag(args) || target.json;
+  if (!args.empty()) throw UsageError("rewrites takes only --json");
   return with_device(target, "reading the rewrite rules", [&](TavrinDevice* d) {
     TavrinRewriteTable table;
     TavrinStatus status = tavrin_device_query_rewrite(d, &table);
@@ -146,7 +146,7 @@ int run_rewrites(const Target& target, Args args) {
 
 // ---- setting and removing ----
 
-// CLASS ACTION then --id N, --dir both|in|out, --offset N, --match HEX,
+// CLASS ACTION then --rule-id N, --dir both|in|out, --offset N, --match HEX,
 // --mask HEX (default all ff), --payload HEX.
 std::optional<TavrinRewriteRule> parse_rule(Args args, bool with_action, const char** problem) {
   TavrinRewriteRule r;
@@ -170,7 +170,7 @@ std::optional<TavrinRewriteRule> parse_rule(Args args, bool with_action, const c
     *problem = "each option takes a value";
     if (i + 1 >= args.size()) return std::nullopt;
     const std::string_view opt = args[i], val = args[i + 1];
-    if (opt == "--id") {
+    if (opt == "--rule-id") {
       const auto id = parse_number(val, 0, 0xFFFF);
       *problem = "the id is 0 to 0xffff";
       if (!id) return std::nullopt;
@@ -191,7 +191,7 @@ std::optional<TavrinRewriteRule> parse_rule(Args args, bool with_action, const c
       if (!bytes) return std::nullopt;
       (opt == "--match" ? match : opt == "--mask" ? mask : payload) = std::move(bytes);
     } else {
-      *problem = "options are --id, --dir, --offset, --match, --mask and --payload";
+      *problem = "options are --rule-id, --dir, --offset, --match, --mask and --payload";
       return std::nullopt;
     }
   }
@@ -220,12 +220,12 @@ int run_rewrite(const Target& target, Args args) {
     return with_device(target, "clearing the rewrite rules", tavrin_device_clear_rewrite);
   }
   if (args.empty() || (args[0] != "add" && args[0] != "remove")) {
-    return usage_error("expected add CLASS ACTION [options], remove CLASS [options] or clear");
+    throw UsageError("expected add CLASS ACTION [options], remove CLASS [options] or clear");
   }
   const bool add = args[0] == "add";
   const char* problem = nullptr;
   const auto rule = parse_rule(args.subspan(1), add, &problem);
-  if (!rule) return usage_error(problem);
+  if (!rule) throw UsageError(problem);
   if (add) {
     return with_device(target, "setting the rewrite rule",
                        [&](TavrinDevice* d) { return tavrin_device_set_rewrite(d, &*rule); });
@@ -237,10 +237,11 @@ int run_rewrite(const Target& target, Args args) {
 }  // namespace
 
 void add_rewrite_commands(std::vector<Command>& out) {
-  out.push_back({"rewrites", "rewrites [--json]", "the box's rewrite rules", run_rewrites});
-  out.push_back({"rewrite", "rewrite add|remove|clear",
-                 "add CLASS ACTION / remove CLASS, with --id --dir --offset --match --mask "
-                 "--payload",
+  out.push_back({"rewrites", "[--json]", "the box's rewrite rules", "",
+                 run_rewrites});
+  out.push_back({"rewrite", "add|remove|clear ...",
+                 "add CLASS ACTION / remove CLASS, with --rule-id --dir --offset --match --mask "
+                 "--payload", "",
                  run_rewrite});
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
+#include "cli.h"
 #include "control_cli.h"
 
 namespace tavrinctl {
@@ -45,8 +45,8 @@ void print_json(const TavrinTransforms& t) {
 }
 
 int run_transforms(const Target& target, Args args) {
-  const bool json = take_json_flag(args);
-  if (!args.empty()) return usage_error("transforms takes only --json");
+  const bool json = take_json_flag(args) || target.json;
+  if (!args.empty()) throw UsageError("transforms takes only --json");
   return with_device(target, "reading the transform table", [&](TavrinDevice* d) {
     TavrinTransforms table;
     const TavrinStatus status = tavrin_device_query_transforms(d, &table);
@@ -62,12 +62,12 @@ int run_transform(const Target& target, Args args) {
   }
   if (args.size() != 4 || (args[0] != "add" && args[0] != "remove") ||
       (args[1] != "swap" && args[1] != "remap")) {
-    return usage_error("expected add|remove swap|remap SOURCE DEST, or clear");
+    throw UsageError("expected add|remove swap|remap SOURCE DEST, or clear");
   }
   const auto source = parse_target(args[2]);
   const auto dest = parse_target(args[3]);
   if (!source || !dest) {
-    return usage_error("a field is x, y, wheel, pan, button:N, key:N or media:N");
+    throw UsageError("a field is x, y, wheel, pan, button:N, key:N or media:N");
   }
   TavrinTransform t{};
   t.op = args[1] == "swap" ? TAVRIN_TRANSFORM_SWAP : TAVRIN_TRANSFORM_REMAP;
@@ -84,10 +84,10 @@ int run_transform(const Target& target, Args args) {
 }  // namespace
 
 void add_transform_commands(std::vector<Command>& out) {
-  out.push_back({"transforms", "transforms [--json]", "the box's transform table",
+  out.push_back({"transforms", "[--json]", "the box's transform table", "",
                  run_transforms});
-  out.push_back({"transform", "transform add|remove|clear",
-                 "add|remove swap|remap SRC DST: swap two axes, remap an axis or a button",
+  out.push_back({"transform", "add|remove|clear ...",
+                 "add|remove swap|remap SRC DST: swap two axes, remap an axis or a button", "",
                  run_transform});
 }
 

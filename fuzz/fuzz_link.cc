@@ -1,0 +1,91 @@
+// Feeds arbitrary box bytes into a whole link (reader thread, keepalive
+// thread, reply correlation, log queue, restart watch) while the fuzzing
+// thread runs queries, option queries, a transfer and commands on it.
+//
+// Input layout: a run of chunks, each a length byte then that many bytes;
+// the box "answers" every frame the link writes with the next chunk, and
+// whatever is left over arrives at the end. Checks: a query that returns
+// a payload got one that starts with its own query id, a transfer's data
+// fits a frame, nothing stays pending, the receive counter never exceeds
+// what the bytes could carry, and the link shuts down cleanly.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "link/link.h"
+#include "protocol/frame_type.h"
+#include "protocol/query_ids.h"
+#include "support/fake_transport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using tavrin::fuzz::check;
+
+// Hands out the input's chunks one per written frame.
+class ChunkedInput {
+ public:
+  explicit ChunkedInput(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  std::span<const std::uint8_t> next() {
+    std::lock_guard lock(mu_);
+    if (at_ >= bytes_.size()) return {};
+    const std::size_t len = bytes_[at_++];
+    const std::size_t n = std::min(len, bytes_.size() - at_);
+    const auto chunk = bytes_.subspan(at_, n);
+    at_ += n;
+    return chunk;
+  }
+  std::span<const std::uint8_t> rest() {
+    std::lock_guard lock(mu_);
+    const auto r = bytes_.subspan(std::min(at_, bytes_.size()));
+    at_ = bytes_.size();
+    return r;
+  }
+
+ private:
+  std::mutex mu_;
+  std::span<const std::uint8_t> bytes_;
+  std::size_t at_ = 0;
+};
+
+void check_reply(const tavrin::Result<tavrin::Bytes>& reply, std::uint8_t query_id) {
+  if (reply.ok()) check(!reply->empty() && (*reply)[0] == query_id);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  ChunkedInput input({data, size});
+  auto transport = std::make_shared<tavrin::testing::FakeTransport>();
+  transport->set_responder([&input](const tavrin::testing::WrittenFrame&,
+                                    tavrin::testing::FakeTransport& t) { t.inject(input.next()); });
+  {
+    const tavrin::Link link = tavrin::Link::from_transport(transport);
+    namespace q = tavrin::query_id;
+    check_reply(link.query_timeout(q::kVersion, 2ms), q::kVersion);
+    check_reply(link.query_timeout(q::kStats, 2ms), q::kStats);
+    // A hello of another protocol in the input makes writes fail; that is
+    // a refusal, never a fault.
+    (void)link.send(tavrin::FrameType::Motion, std::vector<std::uint8_t>{0, 1, 0, 1, 0});
+    {
+      const std::uint8_t option[] = {q::kOption, 4};
+      auto reg = link.register_query_with(q::kOption, option);
+      if (reg.ok()) check_reply(link.await_reply(*reg, 2ms), q::kOption);
+    }
+    const auto transfer = link.transfer(3, {0x80, 6, 0, 1, 0, 0, 18, 0}, {}, 2ms);
+    if (transfer.ok()) check(transfer->data.size() <= tavrin::kMaxPayload);
+    transport->inject(input.rest());
+    check_reply(link.query_timeout(q::kHealth, 2ms), q::kHealth);
+    check(link.pending_count() == 0);
+    const tavrin::CounterValues counters = link.counters();
+    check(counters.frames_received * tavrin::kFrameOverhead <= size);
+    check(counters.frames_sent <= 6);
+    // Leaving the scope releases the last share: the threads stop and join.
+  }
+  return 0;
+}

@@ -1,0 +1,105 @@
+#!/bin/sh
+# The whole test command (the README's, and CI's through .ci/run):
+#
+#   1. release  RelWithDebInfo build of everything, the full suite (ctest -j2);
+#   2. asan     AddressSanitizer + UndefinedBehaviorSanitizer build of the
+#               library, simulator, tools and tests (no benchmarks) in
+#               build-asan/, the full suite;
+#   3. tsan     ThreadSanitizer build in build-tsan/, the concurrency tests;
+#   4. tsa      the library built with clang's thread-safety analysis in
+#               build-tsa/ (once CMakeLists.txt has TAVRIN_CLANG_THREAD_SAFETY).
+#
+# Which tests are concurrency tests: every test suite whose name begins
+# with one of the words in TSAN_SUITES below (LinkTest, SessionTest,
+# LogStreamOverLink, HostileBox, ...). A new suite joins by its name: call
+# it Keepalive..., Reconnect..., Registry..., EventStream... and so on.
+#
+# Each step's wall time is printed as it ends and summed up at the end.
+# CHECK_STEPS="asan tsan" runs only those steps (the default is all four).
+# ccache is used when it is installed. Run from anywhere; needs the
+# packages scripts/deps.sh installs.
+set -eu
+cd "$(dirname "$0")/.."
+
+TSAN_SUITES="Link|Session|Stream|LogStream|Registry|Catch|Keepalive|Reconnect|Restart|Hostile|TimerQueue|MemoryLink|PtyHost|BoundedQueue|Channel|OneSlot|PendingMap"
+tsan_regex="(^|/)($TSAN_SUITES)[A-Za-z0-9_]*\\."
+
+launcher=""
+if command -v ccache >/dev/null 2>&1; then
+  launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
+fi
+
+summary=""
+step() {
+  name=$1
+  shift
+  echo "==> $name"
+  start=$(date +%s)
+  if "$@"; then rc=0; else rc=$?; fi
+  took=$(($(date +%s) - start))
+  summary="$summary$(printf '%-8s %5d s  %s' "$name" "$took" "$([ $rc -eq 0 ] && echo ok || echo FAILED)")
+"
+  echo "==> $name: $took s"
+  if [ $rc -ne 0 ]; then
+    printf '\nstep times:\n%s' "$summary"
+    exit $rc
+  fi
+}
+
+release() {
+  # shellcheck disable=SC2086
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $launcher &&
+    cmake --build build -j2 &&
+    ctest --test-dir build --output-on-failure -j2
+}
+
+# Sanitizer builds: -O1 keeps them quick to build and run; benchmarks are
+# left out.
+sanitized_build() {
+  dir=$1
+  flags=$2
+  # shellcheck disable=SC2086
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DTAVRIN_BUILD_BENCH=OFF $launcher \
+    -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags -DTAVRIN_SANITIZED=1" \
+    -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags"
+}
+
+# The options hold for the build too: it lists the tests by running the
+# test programs. umockdev-wrapper preloads its library ahead of the ASan
+# runtime, hence verify_asan_link_order=0.
+asan() (
+  export ASAN_OPTIONS=verify_asan_link_order=0:detect_stack_use_after_return=1:strict_string_checks=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  sanitized_build build-asan \
+    "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" &&
+    cmake --build build-asan -j2 &&
+    ctest --test-dir build-asan --output-on-failure -j2
+)
+
+tsan() (
+  export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+  sanitized_build build-tsan "-fsanitize=thread -fno-omit-frame-pointer" &&
+    cmake --build build-tsan -j2 --target tavrin_tests tavrin_hostile_tests &&
+    ctest --test-dir build-tsan --output-on-failure -j2 -R "$tsan_regex"
+)
+
+tsa() {
+  if ! grep -q TAVRIN_CLANG_THREAD_SAFETY CMakeLists.txt; then
+    echo "skipped: CMakeLists.txt has no TAVRIN_CLANG_THREAD_SAFETY option yet"
+    return 0
+  fi
+  # shellcheck disable=SC2086
+  CC=clang CXX=clang++ cmake -S . -B build-tsa -DTAVRIN_CLANG_THREAD_SAFETY=ON \
+    -DTAVRIN_BUILD_TESTS=OFF -DTAVRIN_BUILD_BENCH=OFF $launcher &&
+    cmake --build build-tsa -j2 --target tavrin
+}
+
+# CHECK_STEPS picks some of the steps (for example CHECK_STEPS="asan tsan").
+for s in ${CHECK_STEPS:-release asan tsan tsa}; do
+  case $s in
+    release | asan | tsan | tsa) step "$s" "$s" ;;
+    *) echo "unknown step $s" >&2; exit 2 ;;
+  esac
+done
+printf '\nstep times:\n%s' "$summary"

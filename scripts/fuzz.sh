@@ -1,0 +1,59 @@
+#!/bin/sh
+# Builds the libFuzzer targets with clang (in build-fuzz/) and fuzzes each
+# for SECONDS seconds, one after the other, starting from its seed corpus
+# in fuzz/corpus/<target>/. What the fuzzer learns goes to
+# build-fuzz/corpus/<target>/; a crashing input is written to
+# build-fuzz/findings/<target>/ and the script fails at the end.
+#
+#   sh scripts/fuzz.sh SECONDS [TARGET...]
+#
+# JOBS=2 runs two targets at a time. Each target's last status line
+# (executions, coverage) is printed when it finishes.
+set -eu
+cd "$(dirname "$0")/.."
+seconds=${1:?usage: scripts/fuzz.sh SECONDS [TARGET...]}
+shift
+jobs=${JOBS:-1}
+
+all="fuzz_frame_decoder fuzz_parse_resp fuzz_locks_reply fuzz_hello fuzz_log_line
+  fuzz_transfer_reply fuzz_link"
+targets=${*:-$all}
+
+launcher=""
+command -v ccache >/dev/null 2>&1 && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTAVRIN_BUILD_FUZZ=ON -DTAVRIN_BUILD_TESTS=OFF -DTAVRIN_BUILD_BENCH=OFF $launcher >/dev/null
+# shellcheck disable=SC2086
+cmake --build build-fuzz -j2 --target $targets
+
+run_one() {
+  t=$1
+  mkdir -p "build-fuzz/corpus/$t" "build-fuzz/findings/$t"
+  log="build-fuzz/findings/$t.log"
+  if "build-fuzz/fuzz/$t" -max_total_time="$seconds" -print_final_stats=1 \
+      -artifact_prefix="build-fuzz/findings/$t/" \
+      "build-fuzz/corpus/$t" "fuzz/corpus/$t" >"$log" 2>&1; then
+    result=ok
+  else
+    result=FAILED
+  fi
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  echo "$t: $result, ${execs:-?} executions in ${seconds}s ($log)"
+  [ "$result" = ok ]
+}
+
+status=0
+running=0
+pids=""
+for t in $targets; do
+  run_one "$t" &
+  pids="$pids $!"
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    for p in $pids; do wait "$p" || status=1; done
+    pids=""
+    running=0
+  fi
+done
+for p in $pids; do wait "$p" || status=1; done
+exit "$status"

@@ -1,0 +1,172 @@
+#!/bin/sh
+# tavrinctl's command line against the box simulator on a pty: argument
+# errors (exit 2, one line naming the argument), help and version, --json
+# output parsed back, a port held by another process refused at once, and
+# logs ending when the box goes away.
+# usage: tavrinctl_cli_test.sh TAVRIN_SIM TAVRINCTL
+set -eu
+sim=$1
+ctl=$2
+tmp=$(mktemp -d)
+pids=""
+trap 'for p in $pids; do kill $p 2>/dev/null || true; done; rm -rf "$tmp"' EXIT INT TERM
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# start_sim NAME ARGS...: serves a box, sets $port and $sim_pid.
+start_sim() {
+  name=$1
+  shift
+  "$sim" "$@" >"$tmp/$name.out" &
+  sim_pid=$!
+  pids="$pids $sim_pid"
+  port=""
+  for _ in $(seq 100); do
+    port=$(head -n 1 "$tmp/$name.out")
+    [ -n "$port" ] && return 0
+    sleep 0.05
+  done
+  fail "no port from the simulator"
+}
+
+json_ok() { python3 -c 'import json, sys; json.loads(sys.stdin.read())'; }
+
+start_sim main --name "cli box" --log-every 50
+main=$port
+
+# ---- argument errors: exit 2 and one line that points at the help ----
+# Each line: the arguments after "tavrinctl --port PORT", then "|" and a
+# piece of the message.
+while IFS='|' read -r args message; do
+  [ -n "$args" ] || continue
+  set +e
+  # shellcheck disable=SC2086
+  "$ctl" --port "$main" $args >"$tmp/stdout" 2>"$tmp/stderr"
+  code=$?
+  set -e
+  [ "$code" -eq 2 ] || fail "'$args' exited $code, not 2: $(cat "$tmp/stderr")"
+  [ "$(wc -l <"$tmp/stderr")" -eq 1 ] || fail "'$args' printed more than one line: $(cat "$tmp/stderr")"
+  grep -q -- "$message" "$tmp/stderr" || fail "'$args' said: $(cat "$tmp/stderr") (wanted: $message)"
+  grep -q -- "--help" "$tmp/stderr" || fail "'$args' gives no pointer to --help"
+  [ ! -s "$tmp/stdout" ] || fail "'$args' printed to stdout"
+done <<'TABLE'
+frobnicate|unknown command 'frobnicate'
+--bogus info|unknown option '--bogus'
+--id abc info|--port and --id cannot be used together
+info extra|unexpected argument 'extra'
+press|missing one usage
+press key:256|press: key 256 is out of range 0–255
+press button:-1|button -1 is out of range 0–255
+press media:70000|media 70000 is out of range 0–65535
+press mouse:1|usage 'mouse:1' is not button:N, key:N or media:N
+press key:four|key 'four' is not a number
+release --force|missing one usage
+click button:0 70000|hold 70000 is out of range 0–60000
+move 1|missing DX and DY
+move 40000 0|dx 40000 is out of range -32768–32767
+wheel up|delta 'up' is not a number
+lock nothing|target 'nothing' is not x, y, wheel, pan
+lock x sideways|direction 'sideways' is not one of both
+scale y 300|scale 300 is out of range -255–255
+scale key:4 -1|scale -1 reverses
+lock button:1 with|direction 'with' applies to axes only
+logs --follow|unknown option '--follow'
+TABLE
+
+set +e
+"$ctl" >/dev/null 2>"$tmp/stderr"; code=$?
+set -e
+[ "$code" -eq 2 ] && grep -q "no command given" "$tmp/stderr" || fail "no command: exit $code"
+set +e
+"$ctl" info --port >/dev/null 2>"$tmp/stderr"; code=$?
+set -e
+[ "$code" -eq 2 ] && grep -q -- "--port needs a value" "$tmp/stderr" || fail "--port without a value"
+
+# ---- help and version ----
+"$ctl" --version | grep -q "^tavrinctl 3.4.2 (libtavrin 3.4.2, ABI 9)$" || fail "--version"
+"$ctl" --help | grep -q "^  reset " || fail "--help lists no reset"
+for c in info options stats list ports locks logs press release click move wheel pan lock \
+         unlock scale reset; do
+  "$ctl" "$c" --help | grep -q "^usage: tavrinctl .* $c" || fail "$c --help"
+  "$ctl" -h "$c" >/dev/null || fail "-h $c"
+done
+
+# ---- --port=PATH, labels and --json parsed back ----
+"$ctl" --port="$main" info >"$tmp/info" || fail "info"
+grep -q "box name  *cli box$" "$tmp/info" || fail "info: no labelled name: $(cat "$tmp/info")"
+grep -q "native report interval  *[0-9]* µs$" "$tmp/info" || fail "info: no interval unit"
+"$ctl" --port="$main" options | grep -q "movement riding duration" || fail "options labels"
+"$ctl" --port="$main" stats | grep -q "frames sent to the box" || fail "stats labels"
+for c in info options stats locks; do
+  "$ctl" --port "$main" --json "$c" | json_ok || fail "$c --json does not parse"
+done
+"$ctl" --port "$main" info --json | python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+assert d["version"]["name"] == "cli box", d
+assert d["version"]["protocol"] == 9, d
+assert isinstance(d["caps"]["buttons"], int), d
+assert d["rate"]["native_interval_us"] > 0, d' || fail "info --json content"
+"$ctl" --port "$main" --json list | python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+assert len(d["boxes"]) == 1 and d["boxes"][0]["name"] == "cli box", d
+assert d["boxes"][0]["clones"] == "mouse", d' || fail "list --port --json"
+"$ctl" --port "$main" lock key:4
+"$ctl" --port "$main" --json locks | python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+assert {"target": "key:4", "direction": "both", "scale": 0, "effect": "blocked"} in d["locks"], d' \
+  || fail "locks --json"
+# A scale the box treats as a block says so.
+"$ctl" --port "$main" scale key:5 50 2>"$tmp/stderr" || fail "scale key:5 50"
+grep -q "note: key:5 carries one bit: a scale of 50 blocks it" "$tmp/stderr" || fail "no note"
+
+# ---- a port held by another process is refused at once ----
+"$ctl" --port "$main" --json logs >"$tmp/logs" &
+logs_pid=$!
+pids="$pids $logs_pid"
+for _ in $(seq 100); do
+  [ -s "$tmp/logs" ] && break
+  sleep 0.05
+done
+[ -s "$tmp/logs" ] || fail "logs printed nothing"
+start=$(date +%s%N)
+set +e
+"$ctl" --port "$main" info >/dev/null 2>"$tmp/stderr"; code=$?
+set -e
+took_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+[ "$code" -eq 1 ] || fail "second session exited $code"
+grep -q "io error: $main is busy: another session or program has it open" "$tmp/stderr" \
+  || fail "second session said: $(cat "$tmp/stderr")"
+[ "$took_ms" -lt 1000 ] || fail "the refusal took $took_ms ms"
+kill -INT $logs_pid
+wait $logs_pid || fail "logs did not end cleanly on SIGINT"
+# Every line the holder printed is one JSON object with the box's ticks.
+python3 -c '
+import json, sys
+lines = open(sys.argv[1]).read().splitlines()
+assert lines, "no lines"
+for l in lines:
+    o = json.loads(l)
+    assert o["level"] == "info" and o["text"].startswith("sim tick"), o' "$tmp/logs" \
+  || fail "logs --json lines"
+
+# ---- logs ends with exit 1 when the box goes away ----
+start_sim gone --name "gone box"
+gone=$port
+"$ctl" --port "$gone" logs >/dev/null 2>"$tmp/gone.err" &
+logs_pid=$!
+pids="$pids $logs_pid"
+sleep 0.5
+kill "$sim_pid"
+code=0
+for _ in $(seq 100); do
+  kill -0 $logs_pid 2>/dev/null || break
+  sleep 0.05
+done
+kill -0 $logs_pid 2>/dev/null && fail "logs still runs after the box went away"
+wait $logs_pid || code=$?
+[ "$code" -eq 1 ] || fail "logs exited $code after the box went away"
+grep -q "the box went away" "$tmp/gone.err" || fail "logs said: $(cat "$tmp/gone.err")"
+echo "tavrinctl command line: ok"
