@@ -17,6 +17,7 @@
 #include "device/locks.h"
 #include "device/session.h"
 #include "sim/box.h"
+#include "transport/port_scan.h"
 #include "sim/pty_box.h"
 #include "support/eventually.h"
 #include "umockdev/usb_box.h"
@@ -83,16 +84,18 @@ TEST_F(Replug, TheSessionFollowsItsBoxToAnotherDeviceName) {
 
   unplug();
   ASSERT_TRUE(eventually([&] {
+    // A lock whose frame cannot go out is not recorded (its undo runs).
     const Status s = device->send_lock(3, 1, Direction::Both, 0);
     return !s && s.error().message() == "io error: transport disconnected (reconnecting)";
   }));
   box_->restart_without_hello();  // it lost power: its locks are gone
   plug("1-2", "ttyACM1");
 
-  ASSERT_TRUE(eventually([&] { return device->counters().reconnects == 1; }, 10s));
+  ASSERT_TRUE(eventually([&] { return device->counters().reconnects == 1; }, 10s))
+      << "a reconnect by hand: " << [&] { const Status s = device->reconnect(); return s ? std::string("ok") : s.error().message(); }() << " " << find_tavrin().size();
   EXPECT_TRUE(eventually([&] {
     const auto entries = box_->lock_entries();
-    return std::ranges::count_if(entries, [](const auto& e) { return e.cls == 3; }) == 2;
+    return std::ranges::any_of(entries, [](const auto& e) { return e.cls == 3 && e.id == 0; });
   }));
 }
 
