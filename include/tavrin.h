@@ -879,6 +879,7 @@ TAVRIN_API TavrinLogStream *tavrin_log_stream_clone(const TavrinLogStream *strea
 /* Releases one stream handle; NULL is ignored. */
 TAVRIN_API void tavrin_log_stream_free(TavrinLogStream *stream);
 
+<<<<<<< HEAD
 /* ---- Box settings and commands ----
  * None of these is answered by the box, and settings are not recorded: they
  * last as long as the box keeps them (a reconnect or a box restart does not
@@ -990,6 +991,50 @@ TAVRIN_API int tavrin_session_stream_fd(const TavrinSessionStream *stream);
 TAVRIN_API uint64_t tavrin_session_stream_dropped(const TavrinSessionStream *stream);
 /* Releases the stream; NULL is ignored. */
 TAVRIN_API void tavrin_session_stream_free(TavrinSessionStream *stream);
+=======
+/* ---- Firmware update ---------------------------------------------------- */
+
+/* The box's firmware slots (20 bytes). Chip state 1 means the chip runs new
+ * firmware it has not verified yet (probation); other states and the
+ * values are the box's own. */
+typedef struct TavrinFirmwareInfo {
+  uint32_t chip0_value;
+  uint8_t chip0_state;      /* as sent by the box */
+  uint8_t chip1_present;    /* 0 or 1 */
+  uint8_t chip1_value[4];   /* the reply's bytes, little-endian; 00 00 00 FF
+                               when chip 1 is absent */
+  uint8_t chip1_state;      /* as sent; 0xFF when chip 1 is absent */
+  uint8_t reserved;
+  uint32_t further_value;
+  uint8_t first_flag;       /* 0 or 1 */
+  uint8_t second_flag;      /* 0 or 1 */
+  uint8_t reserved2[2];
+} TavrinFirmwareInfo;
+
+/* Called on the staging thread after each window of chunks the box has
+ * acknowledged: image bytes sent and acknowledged so far, of total. */
+typedef void (*TavrinProgressFn)(void *user_data, uint64_t sent, uint64_t total);
+
+/* Stages image (image_len bytes) on chip target (0 or 1): waits while a
+ * chip is on probation (up to 55 s), announces the image's length and
+ * SHA-256, sends it in acknowledged windows of chunks and asks the box to
+ * finish; the box checks the digest. progress may be NULL. Blocks the
+ * calling thread until the box has staged the image or a step failed
+ * (TAVRIN_ERR_UPDATE_FAILED with the box's reason, TAVRIN_ERR_TIMEOUT when
+ * an answer does not come within 20 s). A failed staging is left as it is
+ * on the box: cancel it with tavrin_device_abort_update, which may also be
+ * called from another thread while the staging runs. */
+TAVRIN_API TavrinStatus tavrin_device_stage_firmware(const TavrinDevice *device, uint8_t target,
+                                                     const uint8_t *image, size_t image_len,
+                                                     TavrinProgressFn progress, void *user_data);
+/* Switches the box to the staged firmware (waits up to 60 s). */
+TAVRIN_API TavrinStatus tavrin_device_activate_firmware(const TavrinDevice *device);
+/* Cancels the update open on chip target (0 or 1). */
+TAVRIN_API TavrinStatus tavrin_device_abort_update(const TavrinDevice *device, uint8_t target);
+/* The box's firmware slots; *out is written whole on success. */
+TAVRIN_API TavrinStatus tavrin_device_firmware_info(const TavrinDevice *device,
+                                                    TavrinFirmwareInfo *out);
+>>>>>>> main
 
 #ifdef __cplusplus
 }

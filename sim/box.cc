@@ -30,6 +30,9 @@ Box::Box(BoxConfig config) : config_(std::move(config)), answers_(default_query_
     return locks_.reply();
   };
   register_control_answers();
+  answers_[kQueryFirmwareInfo] = [this](const BoxConfig&, std::span<const std::uint8_t>) {
+    return update_.firmware_info_reply(std::chrono::steady_clock::now());
+  };
 }
 
 Box::~Box() = default;
@@ -40,6 +43,7 @@ void Box::register_handlers() {
   handlers_[FrameType::Inject] = &Box::on_inject;
   handlers_[FrameType::Motion] = &Box::on_motion;
   handlers_[FrameType::Lock] = &Box::on_lock;
+  handlers_[FrameType::Update] = &Box::on_update;
   handlers_[FrameType::Transform] = &Box::on_transform;
   handlers_[FrameType::Rewrite] = &Box::on_rewrite;
   handlers_[FrameType::Patch] = &Box::on_patch;
@@ -70,6 +74,7 @@ void Box::register_control_answers() {
 void Box::attach(std::shared_ptr<ByteSink> sink) {
   std::lock_guard lock(mutex_);
   sink_ = std::move(sink);
+  decoder_ = FrameDecoder{};
 }
 
 void Box::detach(const ByteSink* sink) {
@@ -168,6 +173,23 @@ std::vector<PatchSet::Patch> Box::staged_patches() const {
 bool Box::patches_applied() const {
   std::lock_guard lock(mutex_);
   return patches_.applied();
+}
+
+// ---- firmware update ----
+
+void Box::configure_firmware(const std::function<void(FirmwareConfig&)>& change) {
+  std::lock_guard lock(mutex_);
+  change(update_.config());
+}
+
+void Box::update_faults(const std::function<void(UpdateFaults&)>& change) {
+  std::lock_guard lock(mutex_);
+  change(update_.faults());
+}
+
+ChipView Box::firmware_chip(std::uint8_t index) const {
+  std::lock_guard lock(mutex_);
+  return update_.chip(index, std::chrono::steady_clock::now());
 }
 
 // ---- the box acting on its own ----
@@ -273,6 +295,7 @@ void Box::clear_faults() {
   std::lock_guard lock(mutex_);
   send_held_reversed();
   faults_ = Faults{};
+  update_.faults() = UpdateFaults{};
   tries_.clear();
 }
 
@@ -313,6 +336,21 @@ void Box::on_rewrite(const Frame& frame) {
 
 void Box::on_patch(const Frame& frame) {
   patches_.apply(frame.payload, config_.options.imperfect.allowed);
+}
+
+void Box::on_update(const Frame& frame) {
+  const auto delay = update_.faults().answer_delay;
+  for (Bytes& answer : update_.handle(frame.payload, std::chrono::steady_clock::now())) {
+    Bytes out = build_frame(type_byte(FrameType::UpdateStatus), frame.seq, answer);
+    if (delay.count() == 0) {
+      write_out(out, false);
+      continue;
+    }
+    timer_.post_after(delay, [this, out = std::move(out)] {
+      std::lock_guard lock(mutex_);
+      write_out(out, false);
+    });
+  }
 }
 
 bool Box::answers_this_try(std::uint8_t query_id) {
@@ -414,6 +452,7 @@ void Box::forget_host_state() {
   transforms_.clear();
   rewrites_.clear();
   patches_.clear();
+  update_.close_open_updates();
 }
 
 }  // namespace tavrin::sim

@@ -42,6 +42,7 @@
 #include "sim/rewrite_rules.h"
 #include "sim/timer_queue.h"
 #include "sim/transform_table.h"
+#include "sim/update_engine.h"
 
 namespace tavrin::sim {
 
@@ -57,7 +58,9 @@ class Box {
   ~Box();
 
   // ---- carriers ----
-  // Output goes to `sink` from now on (replacing any earlier one).
+  // Output goes to `sink` from now on (replacing any earlier one). A new
+  // carrier is a new byte stream: a partial frame of the old one is
+  // dropped.
   void attach(std::shared_ptr<ByteSink> sink);
   // Output is dropped from now on if `sink` is the attached sink (a
   // carrier going away leaves a newer carrier's sink alone).
@@ -68,6 +71,8 @@ class Box {
 
   // ---- what the box received ----
   const FrameLog& frames() const { return log_; }
+  // Bounds the log of received frames (see FrameLog::limit).
+  void limit_frame_log(std::size_t frames) { log_.limit(frames); }
   std::vector<Frame> received() const { return log_.all(); }
   // Forgets the frames received so far (the log starts again).
   void clear_frames() { log_.clear(); }
@@ -104,6 +109,14 @@ class Box {
   std::vector<RewriteRules::Rule> rewrite_rules() const;
   std::vector<PatchSet::Patch> staged_patches() const;
   bool patches_applied() const;
+
+  // ---- firmware update ----
+  // Changes the chips, the slot size, the window or the probation time.
+  void configure_firmware(const std::function<void(FirmwareConfig&)>& change);
+  // Changes the update faults (cleared by clear_faults too).
+  void update_faults(const std::function<void(UpdateFaults&)>& change);
+  // What chip `index` (0 or 1) holds now.
+  ChipView firmware_chip(std::uint8_t index) const;
 
   // ---- the box acting on its own ----
   // A log frame [level, text...].
@@ -165,6 +178,7 @@ class Box {
   void on_rewrite(const Frame& frame);
   void on_patch(const Frame& frame);
   void register_control_answers();
+  void on_update(const Frame& frame);
 
   // The rest run under mutex_.
   bool answers_this_try(std::uint8_t query_id);
@@ -193,6 +207,7 @@ class Box {
   TransformTable transforms_;
   RewriteRules rewrites_;
   PatchSet patches_;
+  UpdateEngine update_;
   InputRecord input_;
   std::vector<Bytes> held_;
   FrameDecoder decoder_;

@@ -9,8 +9,17 @@ void FrameLog::record(Frame frame) {
   {
     std::lock_guard lock(mutex_);
     frames_.push_back(std::move(frame));
+    // Dropping half the log at a time keeps recording cheap.
+    if (limit_ != 0 && frames_.size() >= 2 * limit_) {
+      frames_.erase(frames_.begin(), frames_.begin() + static_cast<std::ptrdiff_t>(limit_));
+    }
   }
   changed_.notify_all();
+}
+
+void FrameLog::limit(std::size_t frames) {
+  std::lock_guard lock(mutex_);
+  limit_ = frames;
 }
 
 std::vector<Frame> FrameLog::all() const {

@@ -20,6 +20,10 @@ class FrameLog {
   using Predicate = std::function<bool(const std::vector<Frame>&)>;
 
   void record(Frame frame);
+  // Keeps at least the newest `frames` frames and drops older ones in
+  // batches (0, the default, keeps everything). For a long-running box,
+  // which would otherwise keep every firmware chunk it was sent.
+  void limit(std::size_t frames);
   // A copy of every frame recorded so far.
   std::vector<Frame> all() const;
   // The recorded frames of one type, in arrival order.
@@ -37,6 +41,7 @@ class FrameLog {
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::vector<Frame> frames_;
+  std::size_t limit_ = 0;
 };
 
 }  // namespace tavrin::sim

@@ -20,6 +20,8 @@ namespace {
 
 using tavrin::sim::BoxConfig;
 
+constexpr std::size_t kFrameLogLimit = 4096;
+
 constexpr const char* kUsage =
     "usage: tavrin-sim [options]\n"
     "Serves a simulated tavrin box on a pseudo-terminal; prints its path first.\n"
@@ -34,10 +36,19 @@ constexpr const char* kUsage =
     "  --serial-log       print every received frame to stderr\n"
     "  --pace             run at the real link's speed (600 000 bytes/s, ~1 ms)\n"
     "  --log-every MS     send a box log line every MS milliseconds\n"
+    "  --fw-window N      chunks per acknowledged window of an update (default 16;\n"
+    "                     0 leaves it to the host)\n"
+    "  --fw-slot-bytes N  the largest image a chip's slot holds\n"
+    "  --fw-probation MS  how long an activated chip verifies its new firmware\n"
+    "  --fw-corrupt-byte N\n"
+    "                     damage image byte N on arrival (the digest check fails)\n"
+    "  --fw-lose-chunk N  lose the Nth chunk frame (0 = first) of each update\n"
     "  --help             show this text\n";
 
 struct Options {
   BoxConfig config;
+  tavrin::sim::FirmwareConfig firmware;
+  tavrin::sim::UpdateFaults update_faults;
   bool serial_log = false;
   bool pace = false;
   long log_every_ms = 0;
@@ -101,6 +112,24 @@ std::optional<Options> parse_args(int argc, char** argv, int& exit_code) {
       ++i;
     } else if (arg == "--kind" && has_value) {
       kind = argv[++i];
+    } else if (arg == "--fw-window" && has_value && parse_number(argv[i + 1], 0, 65535, n)) {
+      o.firmware.window = static_cast<std::uint32_t>(n);
+      ++i;
+    } else if (arg == "--fw-slot-bytes" && has_value &&
+               parse_number(argv[i + 1], 0, 0xFFFFFFFFL, n)) {
+      o.firmware.slot_bytes = static_cast<std::uint32_t>(n);
+      ++i;
+    } else if (arg == "--fw-probation" && has_value && parse_number(argv[i + 1], 0, 3600000, n)) {
+      o.firmware.probation = std::chrono::milliseconds(n);
+      ++i;
+    } else if (arg == "--fw-corrupt-byte" && has_value &&
+               parse_number(argv[i + 1], 0, 0xFFFFFFFFL, n)) {
+      o.update_faults.corrupt_byte = static_cast<std::uint32_t>(n);
+      ++i;
+    } else if (arg == "--fw-lose-chunk" && has_value &&
+               parse_number(argv[i + 1], 0, 0xFFFFFFFFL, n)) {
+      o.update_faults.lose_chunk = static_cast<std::uint32_t>(n);
+      ++i;
     } else if (arg == "--log-every" && has_value && parse_number(argv[i + 1], 1, 3600000, n)) {
       o.log_every_ms = n;
       ++i;
@@ -156,6 +185,10 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
   auto box = std::make_shared<tavrin::sim::Box>(options->config);
+  box->configure_firmware([&](tavrin::sim::FirmwareConfig& c) { c = options->firmware; });
+  box->update_faults([&](tavrin::sim::UpdateFaults& f) { f = options->update_faults; });
+  // Served until stopped: keep the frame log from growing with every image.
+  box->limit_frame_log(kFrameLogLimit);
   if (options->serial_log) box->set_receive_observer(print_frame);
   auto pty = tavrin::sim::PtyBox::open(box, tavrin::sim::PtyOptions{options->pace});
   if (!pty) {

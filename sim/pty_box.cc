@@ -2,15 +2,20 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "sim/line_pacer.h"
@@ -40,6 +45,55 @@ bool set_flag(int fd, int get, int set, int flag) {
   const int flags = ::fcntl(fd, get);
   return flags >= 0 && ::fcntl(fd, set, flags | flag) == 0;
 }
+
+// The host-to-box direction of a paced link: bytes are stamped when the
+// box reads them off the pty and handed to the box when the line would
+// have delivered them (after the latency, at the line's rate), so the
+// serving thread keeps reading while earlier bytes are still on the wire.
+class InboundLine {
+ public:
+  // At most this much is on the wire at once; a real bridge buffers less.
+  static constexpr std::size_t kMaxInFlight = 64 * 1024;
+
+  explicit InboundLine(std::chrono::microseconds latency) : pacer_(latency) {}
+
+  bool has_room() const { return in_flight_ < kMaxInFlight; }
+
+  void take(std::span<const std::uint8_t> bytes) {
+    const auto due = pacer_.arrival(bytes.size(), LinePacer::Clock::now());
+    queue_.push_back({due, Bytes(bytes.begin(), bytes.end())});
+    in_flight_ += bytes.size();
+  }
+
+  // Until the next bytes arrive, or `idle_ms` when none are on the way.
+  timespec time_to_next(int idle_ms) const {
+    if (queue_.empty()) return {idle_ms / 1000, (idle_ms % 1000) * 1000000L};
+    const auto left = queue_.front().due - LinePacer::Clock::now();
+    const auto ns = std::max<long long>(
+        0, std::chrono::duration_cast<std::chrono::nanoseconds>(left).count());
+    return {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+  }
+
+  void deliver_due(Box& box) {
+    const auto now = LinePacer::Clock::now();
+    while (!queue_.empty() && queue_.front().due <= now) {
+      Bytes bytes = std::move(queue_.front().bytes);
+      queue_.pop_front();
+      in_flight_ -= bytes.size();
+      box.feed(bytes);
+    }
+  }
+
+ private:
+  struct Pending {
+    LinePacer::Clock::time_point due;
+    Bytes bytes;
+  };
+
+  LinePacer pacer_;
+  std::deque<Pending> queue_;
+  std::size_t in_flight_ = 0;
+};
 
 bool make_raw(int fd) {
   termios t{};
@@ -158,26 +212,36 @@ void PtyBox::stop_serving() {
 }
 
 void PtyBox::serve() {
+  std::optional<InboundLine> line;
+  if (options_.pace) {
+    line.emplace(kInputLatency);
+    // The kernel may stretch a timed wait by its slack (50 us by default);
+    // the paced line should wake when its bytes are due.
+    ::prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
+  }
   std::uint8_t buf[4096];
-  std::optional<LinePacer> pacer;
-  if (options_.pace) pacer.emplace(kInputLatency);
   while (!stopping_) {
-    pollfd fds[2] = {{master_, POLLIN, 0}, {wake_, POLLIN, 0}};
-    const int r = ::poll(fds, 2, kPollMs);
+    // While bytes are on their way, read no more than the line holds; the
+    // host then waits on the pty as it would on a busy port.
+    const bool room = !line || line->has_room();
+    pollfd fds[2] = {{master_, static_cast<short>(room ? POLLIN : 0), 0}, {wake_, POLLIN, 0}};
+    timespec wait = line ? line->time_to_next(kPollMs) : timespec{0, kPollMs * 1000000L};
+    const int r = ::ppoll(fds, 2, &wait, nullptr);
     if (r < 0 && errno != EINTR) return;
-    if (r <= 0) continue;
-    if (fds[1].revents != 0) return;
-    if (fds[0].revents & POLLIN) {
+    if (r > 0 && fds[1].revents != 0) return;
+    bool hung_up = false;
+    if (r > 0 && (fds[0].revents & POLLIN)) {
       const ssize_t n = ::read(master_, buf, sizeof buf);
-      if (n > 0) {
-        if (pacer) pacer->wait(static_cast<std::size_t>(n));
-        box_->feed(std::span<const std::uint8_t>(buf, static_cast<std::size_t>(n)));
-        continue;
-      }
-      if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+      const std::span<const std::uint8_t> bytes(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+      if (n > 0 && line) line->take(bytes);
+      if (n > 0 && !line) box_->feed(bytes);
+      hung_up = n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR);
+    } else if (r > 0 && (fds[0].revents & (POLLHUP | POLLERR))) {
+      hung_up = true;
     }
+    if (line) line->deliver_due(*box_);
     // No slave end open at the moment: wait instead of spinning on it.
-    std::this_thread::sleep_for(kHangupPause);
+    if (hung_up) std::this_thread::sleep_for(kHangupPause);
   }
 }
 

@@ -13,7 +13,8 @@
 // queries (device/queries.h), injection and motion (device/inject.h),
 // locks (device/locks.h), raw reports and transfers (device/raw.h), log
 // lines (device/logs.h), settings, commands, reconnect and reapply
-// (device/settings.h). A new feature declares its operations in a group
+// (device/settings.h); the firmware update's operations come from
+// DeviceUpdate (device/update.h). A new feature declares its operations in a group
 // here and adds its own header and source file.
 //
 // Concurrency: every member may be called from any thread at once, on one
@@ -29,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "device/update.h"
 #include "link/counters.h"
 #include "link/link.h"
 #include "transport/transport.h"
@@ -66,7 +68,7 @@ enum class Direction : std::uint8_t;
 enum class MotionTiming : std::uint8_t;
 enum class PendingMotion : std::uint8_t;
 
-class Device {
+class Device : public DeviceUpdate {
  public:
   // ---- discovery and opening (discover.cc) ----
 

@@ -29,6 +29,8 @@ struct Context {
   bool json = false;
 };
 
+// The box the command talks to and the global options.
+using Target = Context;
 using Args = std::span<const std::string_view>;
 
 struct Command {

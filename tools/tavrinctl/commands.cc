@@ -22,6 +22,7 @@ Command reset_command();
 void add_transform_commands(std::vector<Command>& out);
 void add_rewrite_commands(std::vector<Command>& out);
 void add_patch_commands(std::vector<Command>& out);
+void add_flash_commands(std::vector<Command>& out);
 
 // One line per command, in the order --help lists them.
 const std::vector<Command>& commands() {
@@ -48,6 +49,7 @@ const std::vector<Command>& commands() {
     add_transform_commands(out);
     add_rewrite_commands(out);
     add_patch_commands(out);
+    add_flash_commands(out);
     return out;
   }();
   return all;

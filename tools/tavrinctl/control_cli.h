@@ -11,11 +11,6 @@
 
 #include "cli.h"
 
-namespace tavrinctl {
-// The box the command talks to and the global options.
-using Target = Context;
-}  // namespace tavrinctl
-
 namespace tavrinctl::control {
 
 // Decimal or 0x-hex within [low, high].

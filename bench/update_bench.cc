@@ -1,0 +1,91 @@
+// Staging a 1 MiB firmware image into the simulated box on a pty paced like
+// the real link (600 000 bytes per second, about 1 ms from host to box).
+//
+// The window protocol sends `window` chunks, then waits for one
+// acknowledgement, so each window costs its time on the line plus one
+// latency. With W wire bytes per window (window x 515: 504 image bytes and
+// 11 bytes of header and checksum per chunk) and L x rate bytes the line
+// could have carried during the latency, the best achievable image rate is
+//
+//   ceiling = W / (W + L x rate) x 504 / 515        (share of the line rate)
+//
+// Counters: image_share (achieved image bytes per second / 600 000),
+// ceiling, of_ceiling (image_share / ceiling), window. Target: image_share
+// at least 0.90, that is within 2% of the ceiling for the default window.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "device/device.h"
+#include "protocol/update_payload.h"
+#include "sim/box.h"
+#include "sim/line_pacer.h"
+#include "sim/pty_box.h"
+#include "transport/serial_transport.h"
+
+namespace {
+
+constexpr std::size_t kImageBytes = 1 << 20;
+constexpr double kLatencySeconds = 0.001;
+// One chunk frame on the wire: start, type, seq, length (2), op, target,
+// sequence number (2), image bytes, checksum (2).
+constexpr double kChunkWireBytes = 7 + tavrin::kChunkHeaderBytes + tavrin::kMaxChunkImageBytes;
+
+double ceiling_share(std::uint32_t window) {
+  const double window_bytes = window * kChunkWireBytes;
+  const double latency_bytes = kLatencySeconds * tavrin::sim::kLineBytesPerSecond;
+  return window_bytes / (window_bytes + latency_bytes) *
+         (static_cast<double>(tavrin::kMaxChunkImageBytes) / kChunkWireBytes);
+}
+
+void BM_StageOneMiBPaced(benchmark::State& state) {
+  auto box = std::make_shared<tavrin::sim::Box>();
+  // The window the box grants (0 lets the host pick 16).
+  std::uint32_t window = 16;
+  box->configure_firmware([&window](tavrin::sim::FirmwareConfig& c) {
+    if (c.window != 0) window = c.window;
+  });
+  auto pty = tavrin::sim::PtyBox::open(box, tavrin::sim::PtyOptions{.pace = true});
+  if (!pty) {
+    state.SkipWithError(pty.error().message().c_str());
+    return;
+  }
+  auto transport = tavrin::SerialTransport::open((*pty)->slave_path());
+  if (!transport) {
+    state.SkipWithError(transport.error().message().c_str());
+    return;
+  }
+  std::vector<std::uint8_t> image(kImageBytes);
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 31);
+  const auto device = tavrin::Device::from_transport(*transport);
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    auto staged = device.stage_firmware(0, image, nullptr);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (!staged) {
+      state.SkipWithError(staged.error().message().c_str());
+      return;
+    }
+    state.SetIterationTime(took.count());
+    seconds += took.count();
+  }
+  const double rate = static_cast<double>(kImageBytes) * static_cast<double>(state.iterations()) /
+                      seconds;
+  const double share = rate / tavrin::sim::kLineBytesPerSecond;
+  const double ceiling = ceiling_share(window);
+  state.counters["image_share"] = share;
+  state.counters["ceiling"] = ceiling;
+  state.counters["of_ceiling"] = share / ceiling;
+  state.counters["window"] = window;
+  state.SetBytesProcessed(static_cast<std::int64_t>(kImageBytes) * state.iterations());
+}
+
+BENCHMARK(BM_StageOneMiBPaced)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

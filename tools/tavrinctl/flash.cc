@@ -1,0 +1,315 @@
+// tavrinctl flash / abort-update / firmware: put a firmware image on the
+// box, cancel an update left open, and show the box's firmware slots.
+//
+// flash stages the image on a worker thread while the main thread waits
+// for it or for Ctrl-C (SIGINT, SIGTERM); on Ctrl-C the main thread cancels
+// the transfer on the box and the program ends without waiting for the
+// worker, which may be inside a long wait.
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "cli.h"
+#include "flash_progress.h"
+
+namespace tavrinctl {
+
+namespace {
+
+// Exit codes of the firmware commands beyond the common ones.
+constexpr int kExitRefused = 5;       // the box refused a step
+constexpr int kExitTimeout = 6;       // the box stopped answering
+constexpr int kExitDisconnected = 7;  // the box went away
+constexpr int kExitInterrupted = 130;
+
+struct FlashArgs {
+  std::string file;
+  uint8_t target = 0;
+  bool activate = false;
+};
+
+std::string last_error_text() {
+  std::string text(tavrin_last_error_message(nullptr, 0), '\0');
+  tavrin_last_error_message(text.data(), text.size() + 1);
+  return text;
+}
+
+bool contains(const std::string& text, std::string_view part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::optional<uint8_t> parse_target(std::string_view text) {
+  if (text == "0") return 0;
+  if (text == "1") return 1;
+  return std::nullopt;
+}
+
+// Reads --target N (0 or 1) and, where allowed, --activate and one FILE.
+int parse_flash_args(Args args, bool want_file, FlashArgs& out) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--target" && i + 1 < args.size()) {
+      auto t = parse_target(args[++i]);
+      if (!t) throw UsageError("--target takes 0 or 1");
+      out.target = *t;
+    } else if (want_file && args[i] == "--activate") {
+      out.activate = true;
+    } else if (want_file && out.file.empty() && !args[i].starts_with("--")) {
+      out.file = std::string(args[i]);
+    } else {
+      throw UsageError("unexpected argument '" + std::string(args[i]) + "'");
+    }
+  }
+  if (want_file && out.file.empty()) throw UsageError("flash needs the image FILE");
+  return kExitOk;
+}
+
+bool read_file(const std::string& path, std::vector<uint8_t>& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// Prints the failure and a hint for what to do about it; its exit code.
+int explain_failure(const char* what, TavrinStatus status, const std::string& message,
+                    uint8_t target) {
+  std::fprintf(stderr, "tavrinctl: %s: %s\n", what, message.c_str());
+  switch (status) {
+    case TAVRIN_ERR_UPDATE_FAILED:
+      if (contains(message, "already open on that chip")) {
+        std::fprintf(stderr, "tavrinctl: an earlier update was left open; cancel it with "
+                     "'tavrinctl abort-update --target %u' and flash again\n", target);
+      } else if (contains(message, "still verifying")) {
+        std::fprintf(stderr, "tavrinctl: the box is still checking the firmware it started "
+                     "last; wait a few seconds and flash again\n");
+      } else if (contains(message, "corrupted in transit")) {
+        std::fprintf(stderr, "tavrinctl: the image did not arrive intact (its SHA-256 did not "
+                     "match); nothing was staged; flash again\n");
+      }
+      return kExitRefused;
+    case TAVRIN_ERR_TIMEOUT:
+      std::fprintf(stderr, "tavrinctl: the box stopped answering; check the cable, then run "
+                   "'tavrinctl abort-update --target %u' and flash again\n", target);
+      return kExitTimeout;
+    case TAVRIN_ERR_IO:
+    case TAVRIN_ERR_DISCONNECTED:
+      std::fprintf(stderr, "tavrinctl: the box went away during the update; plug it back in, "
+                   "run 'tavrinctl abort-update --target %u' and flash again\n", target);
+      return kExitDisconnected;
+    case TAVRIN_ERR_INVALID_ARGUMENT:
+      return kExitUsage;
+    default:
+      return kExitFailure;
+  }
+}
+
+// The staging on its worker thread; the main thread learns of its end by
+// SIGUSR1, which it waits for alongside the stop signals.
+struct Staging {
+  TavrinDevice* device = nullptr;
+  const FlashArgs* args = nullptr;
+  const std::vector<uint8_t>* image = nullptr;
+  FlashProgress* progress = nullptr;
+  pthread_t waiter{};
+  TavrinStatus status = TAVRIN_OK;
+  std::string message;
+};
+
+extern "C" void on_window(void* user_data, uint64_t sent, uint64_t total) {
+  static_cast<FlashProgress*>(user_data)->update(sent, total);
+}
+
+void run_staging(Staging& s) {
+  s.status = tavrin_device_stage_firmware(s.device, s.args->target, s.image->data(),
+                                          s.image->size(), on_window, s.progress);
+  // The last error is per thread: carry the message to the main thread.
+  if (s.status != TAVRIN_OK) s.message = last_error_text();
+  pthread_kill(s.waiter, SIGUSR1);
+}
+
+// Cancels the transfer on the box after Ctrl-C and ends the program.
+[[noreturn]] void interrupted(TavrinDevice* device, uint8_t target, FlashProgress& progress) {
+  progress.finish();
+  std::fprintf(stderr, "tavrinctl: interrupted; cancelling the transfer on the box\n");
+  const TavrinStatus status = tavrin_device_abort_update(device, target);
+  if (status == TAVRIN_OK) {
+    std::fprintf(stderr, "tavrinctl: cancelled; nothing was staged\n");
+  } else {
+    std::fprintf(stderr, "tavrinctl: cancelling failed: %s\n", last_error_text().c_str());
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  // The worker may still be inside a step; the process ends with it.
+  std::_Exit(kExitInterrupted);
+}
+
+// After a failure the box answered, cancel what may be left open so a new
+// flash can start; a step that got no answer is left for abort-update.
+void tidy_after(TavrinDevice* device, const Staging& s) {
+  if (s.status != TAVRIN_ERR_UPDATE_FAILED) return;
+  if (s.message.starts_with("starting the transfer")) return;  // nothing of ours is open
+  tavrin_device_abort_update(device, s.args->target);
+}
+
+// The staging's status and, on failure, its message.
+struct Outcome {
+  TavrinStatus status = TAVRIN_OK;
+  std::string message;
+};
+
+// Ctrl-C, SIGTERM and the worker's "done".
+sigset_t flash_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGUSR1);
+  return set;
+}
+
+// REQUIRES: flash_signals() blocked in every thread of the process.
+Outcome flash(TavrinDevice* device, const FlashArgs& args, const std::vector<uint8_t>& image) {
+  const sigset_t wait_set = flash_signals();
+
+  FlashProgress progress(stdout, isatty(STDOUT_FILENO) != 0);
+  std::printf("flashing %s (%zu bytes) to chip %u\n", args.file.c_str(), image.size(),
+              args.target);
+  std::fflush(stdout);
+  progress.start();
+  Staging staging;
+  staging.device = device;
+  staging.args = &args;
+  staging.image = &image;
+  staging.progress = &progress;
+  staging.waiter = pthread_self();
+  std::thread worker([&staging] { run_staging(staging); });
+  for (;;) {
+    int sig = 0;
+    if (sigwait(&wait_set, &sig) != 0) continue;
+    if (sig == SIGUSR1) break;
+    worker.detach();
+    interrupted(device, args.target, progress);
+  }
+  worker.join();
+  progress.finish();
+  if (staging.status != TAVRIN_OK) {
+    tidy_after(device, staging);
+    return {staging.status, staging.message};
+  }
+  std::printf("staged %zu bytes on chip %u\n", image.size(), args.target);
+  return {};
+}
+
+int run_flash(const Target& target, Args args) {
+  FlashArgs flash_args;
+  if (int bad = parse_flash_args(args, true, flash_args); bad != kExitOk) return bad;
+  std::vector<uint8_t> image;
+  if (!read_file(flash_args.file, image)) {
+    std::fprintf(stderr, "tavrinctl: cannot read %s: %s\n", flash_args.file.c_str(),
+                 std::strerror(errno));
+    return kExitFailure;
+  }
+  if (image.empty()) {
+    std::fprintf(stderr, "tavrinctl: %s is empty; there is nothing to flash\n",
+                 flash_args.file.c_str());
+    return kExitUsage;
+  }
+  // Blocked before the library starts its threads, so that only the
+  // sigwait in flash() ever takes these signals.
+  const sigset_t blocked = flash_signals();
+  pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+  int exit_code = kExitOk;
+  TavrinDevice* device = open_target(target, &exit_code);
+  if (device == nullptr) return exit_code;
+  const Outcome staged = flash(device, flash_args, image);
+  int result = kExitOk;
+  if (staged.status != TAVRIN_OK) {
+    result = explain_failure("flashing", staged.status, staged.message, flash_args.target);
+  } else if (flash_args.activate) {
+    const TavrinStatus status = tavrin_device_activate_firmware(device);
+    if (status != TAVRIN_OK) {
+      result = explain_failure("activating", status, last_error_text(), flash_args.target);
+    } else {
+      std::printf("activated; the box now verifies its new firmware ('tavrinctl firmware' "
+                  "shows chip state 1 until it has)\n");
+    }
+  }
+  tavrin_device_free(device);
+  return result;
+}
+
+int run_abort_update(const Target& target, Args args) {
+  FlashArgs parsed;
+  if (int bad = parse_flash_args(args, false, parsed); bad != kExitOk) return bad;
+  int exit_code = kExitOk;
+  TavrinDevice* device = open_target(target, &exit_code);
+  if (device == nullptr) return exit_code;
+  const TavrinStatus status = tavrin_device_abort_update(device, parsed.target);
+  int result = kExitOk;
+  if (status == TAVRIN_OK) {
+    std::printf("cancelled the update on chip %u\n", parsed.target);
+  } else {
+    result = explain_failure("cancelling the update", status, last_error_text(), parsed.target);
+  }
+  tavrin_device_free(device);
+  return result;
+}
+
+void print_firmware(const TavrinFirmwareInfo& f) {
+  std::printf("chip 0     value 0x%08x, state %u%s\n", f.chip0_value, f.chip0_state,
+              f.chip0_state == 1 ? " (verifying new firmware)" : "");
+  if (f.chip1_present) {
+    const uint32_t value = static_cast<uint32_t>(f.chip1_value[0]) |
+                           static_cast<uint32_t>(f.chip1_value[1]) << 8 |
+                           static_cast<uint32_t>(f.chip1_value[2]) << 16 |
+                           static_cast<uint32_t>(f.chip1_value[3]) << 24;
+    std::printf("chip 1     value 0x%08x, state %u%s\n", value, f.chip1_state,
+                f.chip1_state == 1 ? " (verifying new firmware)" : "");
+  } else {
+    std::printf("chip 1     absent\n");
+  }
+  std::printf("further    0x%08x, flags %u %u\n", f.further_value, f.first_flag, f.second_flag);
+}
+
+int run_firmware(const Target& target, Args args) {
+  if (!args.empty()) throw UsageError("firmware takes no arguments");
+  int exit_code = kExitOk;
+  TavrinDevice* device = open_target(target, &exit_code);
+  if (device == nullptr) return exit_code;
+  TavrinFirmwareInfo info{};
+  const TavrinStatus status = tavrin_device_firmware_info(device, &info);
+  if (status == TAVRIN_OK) {
+    print_firmware(info);
+  } else {
+    exit_code = report_failure("firmware slots", status);
+  }
+  tavrin_device_free(device);
+  return exit_code;
+}
+
+}  // namespace
+
+void add_flash_commands(std::vector<Command>& out) {
+  out.push_back({"flash", "FILE [--target 0|1] [--activate]",
+                 "stage a firmware image on chip 0 (or 1), then activate it if asked; Ctrl-C "
+                 "cancels; exit 5 refused by the box, 6 no answer, 7 box gone, 130 interrupted",
+                 "", run_flash});
+  out.push_back({"abort-update", "[--target 0|1]",
+                 "cancel a firmware update left open on a chip", "", run_abort_update});
+  out.push_back({"firmware", "", "show the box's firmware slots", "", run_firmware});
+}
+
+}  // namespace tavrinctl
