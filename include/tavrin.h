@@ -879,7 +879,6 @@ TAVRIN_API TavrinLogStream *tavrin_log_stream_clone(const TavrinLogStream *strea
 /* Releases one stream handle; NULL is ignored. */
 TAVRIN_API void tavrin_log_stream_free(TavrinLogStream *stream);
 
-<<<<<<< HEAD
 /* ---- Box settings and commands ----
  * None of these is answered by the box, and settings are not recorded: they
  * last as long as the box keeps them (a reconnect or a box restart does not
@@ -991,7 +990,7 @@ TAVRIN_API int tavrin_session_stream_fd(const TavrinSessionStream *stream);
 TAVRIN_API uint64_t tavrin_session_stream_dropped(const TavrinSessionStream *stream);
 /* Releases the stream; NULL is ignored. */
 TAVRIN_API void tavrin_session_stream_free(TavrinSessionStream *stream);
-=======
+
 /* ---- Firmware update ---------------------------------------------------- */
 
 /* The box's firmware slots (20 bytes). Chip state 1 means the chip runs new
@@ -1034,7 +1033,6 @@ TAVRIN_API TavrinStatus tavrin_device_abort_update(const TavrinDevice *device, u
 /* The box's firmware slots; *out is written whole on success. */
 TAVRIN_API TavrinStatus tavrin_device_firmware_info(const TavrinDevice *device,
                                                     TavrinFirmwareInfo *out);
->>>>>>> main
 
 #ifdef __cplusplus
 }
