@@ -93,7 +93,8 @@ TEST_F(RestartRecovery, AChangedSessionNumberAloneRestoresTheBoxWithoutCountingA
 }
 
 TEST_F(RestartRecovery, RetriesEvery50msWhileTheCloneIsDownThenRestores) {
-  box_->restart(1500ms);
+  box_->clear_frames();
+  box_->restart(3s);
   ASSERT_TRUE(eventually([&] { return box_->clone_down() && caps_queries() >= 1; }));
   const std::size_t first = caps_queries();
   std::this_thread::sleep_for(1s);
@@ -101,8 +102,10 @@ TEST_F(RestartRecovery, RetriesEvery50msWhileTheCloneIsDownThenRestores) {
   // About 20 at a 50 ms pace plus a round trip; a 500 ms pace would give 2.
   EXPECT_GE(in_a_second, 8u);
   EXPECT_LE(in_a_second, 25u);
-  EXPECT_FALSE(lock_restored());
-  EXPECT_TRUE(eventually([&] { return lock_restored(); }, 3s));
+  // Nothing is re-sent while the clone is down; then the lock is.
+  const auto frames = box_->received();
+  EXPECT_EQ(std::ranges::count_if(frames, [](const sim::Frame& f) { return f.type == FrameType::Lock; }), 0);
+  EXPECT_TRUE(box_->frames().wait_for_count(FrameType::Lock, 1, 5s));
 }
 
 TEST(RestartRetryPace, QuickForFiveSecondsThenSlow) {
