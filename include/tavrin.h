@@ -1345,6 +1345,118 @@ TAVRIN_API TavrinStatus tavrin_clip_unbind_packet(TavrinClip *clip,
 /* Unbinds every trigger of both kinds. */
 TAVRIN_API TavrinStatus tavrin_clip_clear_triggers(TavrinClip *clip);
 
+/* ---- Box settings and commands ----
+ * None of these is answered by the box, and settings are not recorded: they
+ * last as long as the box keeps them (a reconnect or a box restart does not
+ * send them again). Each returns the status of the write. */
+
+/* Opts in to imperfect clones (allow true) or withdraws the opt-in. Either
+ * way the library looks at the box's session more often for the next 5 s.
+ * Withdrawing also forgets every rewrite rule and consuming clip packet
+ * trigger the session holds (no remove frames are sent); if the withdrawal
+ * cannot be written they are all kept. */
+TAVRIN_API TavrinStatus tavrin_device_allow_imperfect_clones(TavrinDevice *device, bool allow);
+/* enabled 0: off; otherwise riding for `milliseconds` (0 is sent as 1 ms,
+ * anything above 65535 as 65535). */
+TAVRIN_API TavrinStatus tavrin_device_set_movement_riding(TavrinDevice *device, int32_t enabled,
+                                                          uint32_t milliseconds);
+/* mode 0 to 2 ("invalid emit pacing mode" otherwise, checked before the
+ * handle); `value` is used with mode 2 only; `extra` 0 for none. */
+TAVRIN_API TavrinStatus tavrin_device_set_emit_pace(TavrinDevice *device, uint8_t mode,
+                                                    uint16_t value, uint16_t extra);
+/* milliseconds 0 for none; mode 0 or 1 ("invalid bearing mode"). */
+TAVRIN_API TavrinStatus tavrin_device_set_bearing(TavrinDevice *device, uint16_t milliseconds,
+                                                  uint8_t mode);
+/* mode 0 to 3 ("invalid render mode", checked before the handle). */
+TAVRIN_API TavrinStatus tavrin_device_set_render(TavrinDevice *device, uint8_t mode, bool flag);
+TAVRIN_API TavrinStatus tavrin_device_set_spread(TavrinDevice *device, uint16_t value);
+/* UTF-8, at most 511 bytes (longer: TAVRIN_ERR_PAYLOAD_TOO_LONG, nothing
+ * sent). */
+TAVRIN_API TavrinStatus tavrin_device_set_name(TavrinDevice *device, const char *name);
+TAVRIN_API TavrinStatus tavrin_device_clear_name(TavrinDevice *device);
+/* target 0 to 2, mode 0 to 3 ("invalid LED target or mode", checked before
+ * the handle). */
+TAVRIN_API TavrinStatus tavrin_device_led(TavrinDevice *device, uint8_t target, uint8_t mode,
+                                          uint8_t value);
+/* target 0 to 3 ("invalid reboot target", checked before the handle). */
+TAVRIN_API TavrinStatus tavrin_device_reboot(TavrinDevice *device, uint8_t target);
+/* Both forget everything the session holds for the box (overrides, locks,
+ * rewrite rules, transforms, clip configuration), end every catch
+ * subscription, then send the reset. Nothing comes back if the write
+ * fails. */
+TAVRIN_API TavrinStatus tavrin_device_reset(TavrinDevice *device);
+TAVRIN_API TavrinStatus tavrin_device_factory_reset(TavrinDevice *device);
+
+/* ---- Reconnect and reapply ----
+ * The library reconnects by itself when the port fails: it finds the same
+ * box again (by USB serial number and MAC, under any device name) and sends
+ * it everything the session holds. Meanwhile commands fail with
+ * TAVRIN_ERR_IO and "io error: transport disconnected (reconnecting)"; what
+ * they record stays recorded and is sent once the box is back. */
+
+/* One reconnect attempt now, no retry: the current port is closed first,
+ * so a box that never went away is found again on the same path.
+ * TAVRIN_ERR_NOT_FOUND when no matching box answers (the library then keeps
+ * trying on its own). */
+TAVRIN_API TavrinStatus tavrin_device_reconnect(TavrinDevice *device);
+/* Sends everything the session holds again (not the clip configuration). */
+TAVRIN_API TavrinStatus tavrin_device_reapply(TavrinDevice *device);
+
+/* ---- Session notices ----
+ * A stream of the session's state changes, so a caller learns without
+ * polling that its box went away, came back, or restarted and was restored.
+ * Every stream sees every notice published after it was made; each holds
+ * the newest 64 (older ones dropped and counted). A stream does not keep
+ * the session alive: once the session ends it reports
+ * TAVRIN_ERR_DISCONNECTED after handing out what it holds. */
+typedef enum TavrinSessionEvent {
+  /* The port failed (or a reconnect took it out of use). */
+  TAVRIN_SESSION_DISCONNECTED = 1,
+  /* The box was found again and its port put in place. */
+  TAVRIN_SESSION_RECONNECTED = 2,
+  /* The box restarted; the library is restoring its state. */
+  TAVRIN_SESSION_RESTART_DETECTED = 3,
+  /* Everything the session holds was sent to the box again. */
+  TAVRIN_SESSION_STATE_RESTORED = 4,
+  /* Restoring failed (a write failed, or the box has not come up after
+   * 5 s); the library keeps trying. */
+  TAVRIN_SESSION_RECOVERY_FAILED = 5
+} TavrinSessionEvent;
+
+/* One notice (32 bytes). */
+typedef struct TavrinSessionNotice {
+  uint8_t event;       /* a TavrinSessionEvent */
+  uint8_t reserved[7]; /* zero */
+  uint64_t at_ns;      /* CLOCK_MONOTONIC when it happened */
+  uint64_t reconnects; /* the session's reconnect counter then */
+  uint64_t restarts;   /* the session's restart counter then */
+} TavrinSessionNotice;
+
+typedef struct TavrinSessionStream TavrinSessionStream;
+
+TAVRIN_API TavrinStatus tavrin_device_session_notices(const TavrinDevice *device,
+                                                      TavrinSessionStream **out);
+/* Waits without limit for the next notice; TAVRIN_ERR_DISCONNECTED once the
+ * session is gone and nothing is left. */
+TAVRIN_API TavrinStatus tavrin_session_stream_recv(TavrinSessionStream *stream,
+                                                   TavrinSessionNotice *out);
+/* Never waits; true when a notice was written. Leaves the last error
+ * alone. */
+TAVRIN_API bool tavrin_session_stream_try_recv(TavrinSessionStream *stream,
+                                               TavrinSessionNotice *out);
+/* Waits up to timeout_ms; true when a notice was written. Leaves the last
+ * error alone. */
+TAVRIN_API bool tavrin_session_stream_recv_timeout(TavrinSessionStream *stream,
+                                                   uint64_t timeout_ms, TavrinSessionNotice *out);
+/* A descriptor for poll()/epoll: readable while notices are queued (and
+ * once the session is gone). Owned by the stream: do not read or close
+ * it. -1 for NULL. */
+TAVRIN_API int tavrin_session_stream_fd(const TavrinSessionStream *stream);
+/* Notices dropped because the stream held 64 already. */
+TAVRIN_API uint64_t tavrin_session_stream_dropped(const TavrinSessionStream *stream);
+/* Releases the stream; NULL is ignored. */
+TAVRIN_API void tavrin_session_stream_free(TavrinSessionStream *stream);
+
 /* ---- Firmware update ---------------------------------------------------- */
 
 /* The box's firmware slots (20 bytes). Chip state 1 means the chip runs new

@@ -285,11 +285,25 @@ void Box::send_hello() {
   send_hello_locked();
 }
 
-void Box::restart() {
+void Box::restart() { restart(std::chrono::milliseconds(0)); }
+
+void Box::restart(std::chrono::milliseconds clone_down) {
   std::lock_guard lock(mutex_);
   forget_host_state();
   ++config_.stats.session;
+  clone_up_at_ = std::chrono::steady_clock::now() + clone_down;
   send_hello_locked();
+}
+
+void Box::restart_without_hello() {
+  std::lock_guard lock(mutex_);
+  forget_host_state();
+  ++config_.stats.session;
+}
+
+bool Box::clone_down() const {
+  std::lock_guard lock(mutex_);
+  return std::chrono::steady_clock::now() < clone_up_at_;
 }
 
 void Box::send_frame(std::uint8_t type, std::uint8_t seq, std::span<const std::uint8_t> payload) {
@@ -439,7 +453,14 @@ Bytes Box::build_answer(std::span<const std::uint8_t> request) const {
   if (q != faults_.query_overrides.end()) return q->second;
   auto answer = answers_.find(id);
   if (answer == answers_.end()) return Bytes{id};
-  return answer->second(config_, request);
+  Bytes reply = answer->second(config_, request);
+  // While the clone is down the box presents no interface.
+  constexpr std::size_t kInterfacesByte = 3;
+  if (id == kQueryCaps && reply.size() > kInterfacesByte &&
+      std::chrono::steady_clock::now() < clone_up_at_) {
+    reply[kInterfacesByte] = 0;
+  }
+  return reply;
 }
 
 Bytes Box::transfer_reply(std::span<const std::uint8_t> request) const {

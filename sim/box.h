@@ -155,6 +155,14 @@ class Box {
   // patches are forgotten (the checksum error count starts again from 0);
   // then a hello. Faults stay as they are.
   void restart();
+  // The same, but the box's clone stays down for `clone_down` afterwards:
+  // the capabilities reply reports no interface (byte 3 is 0) until then.
+  void restart(std::chrono::milliseconds clone_down);
+  // A restart whose hello never reaches the host: only the changed session
+  // number tells.
+  void restart_without_hello();
+  // True while the clone is down after a restart.
+  bool clone_down() const;
   // Any frame, unasked (caught events and the like until the box makes
   // them itself). Checksum and split faults apply.
   void send_frame(std::uint8_t type, std::uint8_t seq, std::span<const std::uint8_t> payload);
@@ -225,6 +233,8 @@ class Box {
   std::uint8_t transfer_status_ = 0;
   std::optional<Bytes> transfer_data_;
   LockTable locks_;
+  // The clone is reported down until then (after a restart).
+  std::chrono::steady_clock::time_point clone_up_at_{};
   TransformTable transforms_;
   RewriteRules rewrites_;
   PatchSet patches_;

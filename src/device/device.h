@@ -12,7 +12,8 @@
 // discover.cc and the handshake in session.cc (device/session.h), the box's
 // queries (device/queries.h), injection and motion (device/inject.h),
 // locks (device/locks.h), raw reports and transfers (device/raw.h), log
-// lines (device/logs.h); the firmware update's operations come from
+// lines (device/logs.h), settings, commands, reconnect and reapply
+// (device/settings.h); the firmware update's operations come from
 // DeviceUpdate (device/update.h). A new feature declares its operations in a group
 // here and adds its own header and source file.
 //
@@ -24,6 +25,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -47,6 +49,7 @@ struct Bearing;
 struct BoxInfo;
 struct Caps;
 struct DeviceInfo;
+struct EmitPacing;
 struct EmitPaceStatus;
 struct Health;
 struct ImperfectStatus;
@@ -171,6 +174,36 @@ class Device : public DeviceUpdate {
 
   // A new handle on the box's one clip, with its own append counter.
   ClipHandle clip() const;
+
+  // ---- settings and commands, reconnect and reapply (settings.cc) ----
+
+  // Settings are sent as they are (no reassert guard, no record) and last
+  // as long as the box keeps them: neither a reapply nor a recovery sends
+  // them again.
+  //
+  // Opens the fast-poll window first (both ways). Allowing sends the opt-in;
+  // withdrawing, under the reassert guard, also forgets every rewrite rule
+  // and consuming packet trigger, and puts them back if the send fails.
+  Status allow_imperfect_clones(bool allow) const;
+  Status set_movement_riding(OptionalDuration d) const;
+  Status set_emit_pace(EmitPacing pacing, std::optional<std::uint16_t> extra) const;
+  Status set_bearing(OptionalDuration d, std::uint8_t mode) const;
+  Status set_render(std::uint8_t mode, bool flag) const;
+  Status set_spread(std::uint16_t value) const;
+  // At most 511 bytes; a longer name is PayloadTooLong and nothing is sent.
+  Status set_name(std::string_view name) const;
+  Status clear_name() const;
+  Status led(std::uint8_t target, std::uint8_t mode, std::uint8_t value) const;
+  Status reboot(std::uint8_t target) const;
+  // Forget the desired state, end the catch subscriptions, then send the
+  // reset (0) / factory reset (1). Nothing is restored when the send fails.
+  Status reset() const;
+  Status factory_reset() const;
+  Status reset_frame(std::uint8_t byte) const;
+  // One reconnect attempt, no retry.
+  Status reconnect() const;
+  // The desired state sent again, without the clip configuration.
+  Status reapply() const;
 
   // ---- log lines (logs.cc) ----
 

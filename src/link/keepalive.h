@@ -18,6 +18,7 @@
 #include "link/correlation.h"
 #include "state/desired_state.h"
 #include "link/restart_watch.h"
+#include "link/session_notices.h"
 #include "link/write.h"
 #include "util/deadline.h"
 #include "util/guarded.h"
@@ -39,6 +40,8 @@ struct KeepaliveCtx {
   std::shared_ptr<StopSignal> stop;
   // Poked by the stop, the watch and the reassert guard's release.
   std::shared_ptr<Wakeup> wakeup;
+  // Restarts detected, states restored, recoveries failing.
+  std::shared_ptr<SessionNoticeHub> notices = std::make_shared<SessionNoticeHub>();
   std::chrono::milliseconds cadence{500};
 };
 

@@ -7,6 +7,8 @@
 #include "link/keepalive.h"
 #include "link/link_inner.h"
 #include "link/reader.h"
+#include "link/reapply.h"
+#include "link/reconnect.h"
 #include "link/reply_routes.h"
 
 namespace tavrin {
@@ -36,6 +38,7 @@ LinkInner::~LinkInner() {
   if (keepalive.joinable()) keepalive.join();
   logs->close();
   updates->close();
+  notices->close();
 }
 
 Link Link::from_transport(TransportPtr transport) {
@@ -45,13 +48,19 @@ Link Link::from_transport(TransportPtr transport) {
   inner->caught->set([catches = inner->catches](FrameType type, const Bytes& payload) {
     deliver_event(*catches, type, payload);
   });
+  // The reader runs the reconnect itself when its read fails.
+  auto on_read_failure = [ctx = inner->reconnect_ctx()](const StopSignal&,
+                                                        std::uint64_t failed_generation) {
+    auto_reconnect(ctx, failed_generation);
+  };
   inner->reader = spawn_reader(ReaderCtx{inner->slot, inner->counters, build_dispatch(*inner),
-                                         inner->stop, {},
+                                         inner->stop, std::move(on_read_failure),
                                          [catches = inner->catches] { wake_receivers(*catches); }});
   // Should this throw, `inner` goes and its destructor joins the reader.
   inner->keepalive = spawn_keepalive(KeepaliveCtx{inner->writer(), inner->pending, inner->watch,
                                                   inner->reassert, inner->desired, inner->stop,
-                                                  inner->keepalive_wakeup, kKeepaliveCadence});
+                                                  inner->keepalive_wakeup, inner->notices,
+                                                  kKeepaliveCadence});
   return Link(std::move(inner));
 }
 
@@ -150,15 +159,22 @@ Locked<DesiredState> Link::desired() const { return inner_->desired->lock(); }
 
 std::shared_ptr<Guarded<DesiredState>> Link::desired_cell() const { return inner_->desired; }
 
-void Link::set_identity(BoxIdentity identity) const {
-  MutexLock lock(inner_->identity_lock);
-  inner_->identity = std::move(identity);
+void Link::set_identity(BoxIdentity identity) const { *inner_->identity->lock() = std::move(identity); }
+
+std::optional<BoxIdentity> Link::identity() const { return *inner_->identity->lock(); }
+
+ReconnectCtx Link::reconnect_ctx() const { return inner_->reconnect_ctx(); }
+
+Status Link::reconnect() const { return tavrin::reconnect(inner_->reconnect_ctx()); }
+
+Status Link::reapply() const {
+  const auto guard = reassert_guard();
+  return reapply_locked(inner_->writer(), *inner_->desired, false);
 }
 
-std::optional<BoxIdentity> Link::identity() const {
-  MutexLock lock(inner_->identity_lock);
-  return inner_->identity;
-}
+void Link::set_port_access(PortAccess ports) const { *inner_->ports->lock() = std::move(ports); }
+
+std::shared_ptr<NoticeQueue> Link::session_notices() const { return inner_->notices->subscribe(); }
 
 ReassertGuard Link::reassert_guard() const {
   return ReassertGuard(*inner_->reassert, inner_->keepalive_wakeup);

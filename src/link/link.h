@@ -31,6 +31,9 @@
 #include "link/correlation.h"
 #include "link/counters.h"
 #include "link/logs.h"
+#include "link/port_access.h"
+#include "link/reconnect.h"
+#include "link/session_notices.h"
 #include "link/reassert_guard.h"
 #include "link/restart_watch.h"
 #include "link/stored_frames.h"
@@ -124,6 +127,20 @@ class Link {
 
   void set_identity(BoxIdentity identity) const;
   std::optional<BoxIdentity> identity() const;
+
+  // One reconnect attempt, no retry: the old port is taken out of use, the
+  // box found again by its identity, probed, swapped in and given its
+  // state again (see link/reconnect.h).
+  Status reconnect() const;
+  // Sends the desired state again, without the clip configuration, under
+  // the reassert guard. The record is not changed.
+  Status reapply() const;
+  ReconnectCtx reconnect_ctx() const;
+  // Replaces how a reconnect scans for and opens ports (tests).
+  void set_port_access(PortAccess ports) const;
+  // A new subscriber queue of session notices (disconnects, reconnects,
+  // restarts, restorations). It does not keep the link alive.
+  std::shared_ptr<NoticeQueue> session_notices() const;
 
   // Takes the reassert guard and returns it held: it serialises everything
   // that changes what the box holds. The core never takes it itself.

@@ -18,6 +18,9 @@
 #include "link/counters.h"
 #include "link/lock_order.h"
 #include "link/logs.h"
+#include "link/port_access.h"
+#include "link/reconnect.h"
+#include "link/session_notices.h"
 #include "link/restart_watch.h"
 #include "link/transport_slot.h"
 #include "link/update_inbox.h"
@@ -67,8 +70,18 @@ struct LinkInner {
 
   std::shared_ptr<StopSignal> stop = std::make_shared<StopSignal>();
 
-  mutable Mutex identity_lock;
-  std::optional<BoxIdentity> identity GUARDED_BY(identity_lock);
+  // The box this session belongs to, under the identity lock.
+  std::shared_ptr<IdentityCell> identity = std::make_shared<IdentityCell>();
+  // Where a reconnect looks for the box and how it opens a port.
+  std::shared_ptr<Guarded<PortAccess>> ports =
+      std::make_shared<Guarded<PortAccess>>(PortAccess::system());
+  // Disconnects, reconnects, restarts and restorations, for subscribers.
+  std::shared_ptr<SessionNoticeHub> notices = std::make_shared<SessionNoticeHub>();
+
+  ReconnectCtx reconnect_ctx() const {
+    return {writer(), desired, reconnect_lock, identity, reassert, keepalive_wakeup,
+            updates,  watch,   notices,        stop,     ports};
+  }
 
   std::thread reader;
   std::thread keepalive;

@@ -16,7 +16,8 @@
 //
 // Leaf locks, held for one operation and never while another lock of the
 // link is taken: the transport slot lock, the pending lock (PendingMap),
-// the restart-watch mutex, the caught-frames slot lock, the queues' own
+// the restart-watch mutex, the caught-frames slot lock, the session
+// notice hub's lock (then a notice queue's own), the queues' own
 // locks and the transport's read and write mutexes (the latter only inside
 // the write lock).
 //

@@ -55,7 +55,7 @@ void reader_loop(ReaderCtx& ctx) {
     transport.reset();
     if (!n) {
       if (ctx.on_read_failure) {
-        ctx.on_read_failure(*ctx.stop);
+        ctx.on_read_failure(*ctx.stop, generation);
       } else {
         backoff.wait(*ctx.stop);
       }

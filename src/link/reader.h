@@ -6,8 +6,10 @@
 // interrupt of that read, which the slot's swap and the link's stop both
 // send. That wake-up is what makes the unbounded wait safe. While the slot
 // holds the disconnected placeholder, its read likewise sleeps until the
-// swap or the stop. After a failed read the thread pauses on the stop
-// signal (100 ms doubling to 2 s), not in slices.
+// swap or the stop. After a failed read the link's reader runs the
+// reconnect (link/reconnect.h), whose backoff waits on the stop signal; a
+// reader without one pauses on the stop signal (100 ms doubling to 2 s)
+// and reads the same transport again.
 //
 // Concurrency: only the link starts the thread (spawn_reader, once per
 // link) and joins it. reader_loop and route_frame run on that thread alone;
@@ -39,10 +41,11 @@ struct ReaderCtx {
   // Filled before the thread starts and never changed afterwards.
   std::shared_ptr<const FrameDispatch> dispatch;
   std::shared_ptr<StopSignal> stop;
-  // Runs after a failed read and returns once reading may go on (or the
-  // stop flag is set). When empty the reader waits with backoff and tries
-  // the same transport again.
-  std::function<void(const StopSignal&)> on_read_failure;
+  // Runs after a failed read of the transport of the given generation and
+  // returns once reading may go on (or the stop flag is set): the link's
+  // reconnect. When empty the reader waits with backoff and tries the same
+  // transport again.
+  std::function<void(const StopSignal&, std::uint64_t failed_generation)> on_read_failure;
   // Runs after the frames of each read have been routed (may be empty).
   std::function<void()> after_frames;
 };

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <mutex>
+#include <utility>
 
 namespace tavrin {
 
@@ -30,6 +31,7 @@ template <class T>
 class Guarded {
  public:
   Guarded() = default;
+  explicit Guarded(T value) : value_(std::move(value)) {}
   Guarded(const Guarded&) = delete;
   Guarded& operator=(const Guarded&) = delete;
 

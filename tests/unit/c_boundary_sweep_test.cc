@@ -314,6 +314,35 @@ std::vector<Row> CBoundarySweep::rows() {
     plain("tavrin_log_stream_recv_timeout", "zero timeout, nothing queued", [s] { return !tavrin_log_stream_recv_timeout(s, 0, &line); }),
     plain("tavrin_log_stream_clone", "null gives null", [] { return tavrin_log_stream_clone(nullptr) == nullptr; }),
     plain("tavrin_log_stream_free", "null is ignored", [] { tavrin_log_stream_free(nullptr); return true; }),
+
+    // ---- settings, commands, reconnect, reapply ----
+    status("tavrin_device_allow_imperfect_clones", "null handle", [] { return tavrin_device_allow_imperfect_clones(nullptr, true); }, kInvalid, kNullDevice),
+    status("tavrin_device_set_movement_riding", "null handle", [] { return tavrin_device_set_movement_riding(nullptr, 1, 0); }, kInvalid, kNullDevice),
+    status("tavrin_device_set_movement_riding", "huge milliseconds", [d] { return tavrin_device_set_movement_riding(d, 1, UINT32_MAX); }, TAVRIN_OK, ""),
+    status("tavrin_device_set_emit_pace", "mode 3 before the handle", [] { return tavrin_device_set_emit_pace(nullptr, 3, 0, 0); }, kInvalid, "invalid emit pacing mode"),
+    status("tavrin_device_set_bearing", "null handle before mode 2", [] { return tavrin_device_set_bearing(nullptr, 0, 2); }, kInvalid, kNullDevice),
+    status("tavrin_device_set_bearing", "mode 2", [d] { return tavrin_device_set_bearing(d, 0, 2); }, kInvalid, "invalid bearing mode"),
+    status("tavrin_device_set_render", "mode 4 before the handle", [] { return tavrin_device_set_render(nullptr, 4, false); }, kInvalid, "invalid render mode"),
+    status("tavrin_device_set_spread", "null handle", [] { return tavrin_device_set_spread(nullptr, 1); }, kInvalid, kNullDevice),
+    status("tavrin_device_set_name", "null name", [d] { return tavrin_device_set_name(d, nullptr); }, kInvalid, kNullPointer),
+    status("tavrin_device_set_name", "512 bytes", [d] { static const std::string n(512, 'n'); return tavrin_device_set_name(d, n.c_str()); }, TAVRIN_ERR_PAYLOAD_TOO_LONG, kTooLong),
+    status("tavrin_device_clear_name", "null handle", [] { return tavrin_device_clear_name(nullptr); }, kInvalid, kNullDevice),
+    status("tavrin_device_led", "target 3 before the handle", [] { return tavrin_device_led(nullptr, 3, 0, 0); }, kInvalid, "invalid LED target or mode"),
+    status("tavrin_device_reboot", "target 4 before the handle", [] { return tavrin_device_reboot(nullptr, 4); }, kInvalid, "invalid reboot target"),
+    status("tavrin_device_reset", "null handle", [] { return tavrin_device_reset(nullptr); }, kInvalid, kNullDevice),
+    status("tavrin_device_factory_reset", "null handle", [] { return tavrin_device_factory_reset(nullptr); }, kInvalid, kNullDevice),
+    status("tavrin_device_reconnect", "null handle", [] { return tavrin_device_reconnect(nullptr); }, kInvalid, kNullDevice),
+    status("tavrin_device_reapply", "null handle", [] { return tavrin_device_reapply(nullptr); }, kInvalid, kNullDevice),
+
+    // ---- session notices ----
+    status("tavrin_device_session_notices", "null handle", [] { TavrinSessionStream* o = nullptr; return tavrin_device_session_notices(nullptr, &o); }, kInvalid, kNullPointer),
+    status("tavrin_device_session_notices", "null out", [d] { return tavrin_device_session_notices(d, nullptr); }, kInvalid, kNullPointer),
+    status("tavrin_session_stream_recv", "null stream", [] { TavrinSessionNotice n; return tavrin_session_stream_recv(nullptr, &n); }, kInvalid, kNullPointer),
+    plain("tavrin_session_stream_try_recv", "null stream", [] { TavrinSessionNotice n; return !tavrin_session_stream_try_recv(nullptr, &n); }),
+    plain("tavrin_session_stream_recv_timeout", "null stream, huge timeout", [] { TavrinSessionNotice n; return !tavrin_session_stream_recv_timeout(nullptr, UINT64_MAX, &n); }),
+    plain("tavrin_session_stream_fd", "null gives -1", [] { return tavrin_session_stream_fd(nullptr) == -1; }),
+    plain("tavrin_session_stream_dropped", "null gives 0", [] { return tavrin_session_stream_dropped(nullptr) == 0; }),
+    plain("tavrin_session_stream_free", "null is ignored", [] { tavrin_session_stream_free(nullptr); return true; }),
   };
   // clang-format on
 }

@@ -2,6 +2,7 @@
 // at the far end: correlation, hellos, counters, routing, faults on the
 // wire and unplugging. Faults a pty cannot show (a failing write on a live
 // line) run over the simulator's in-process transport.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -182,7 +183,16 @@ TEST_F(LinkSim, HelloWithAnotherProtocolFailsCommandsUntilHelloWithOurs) {
   EXPECT_TRUE(link->send(FrameType::Led, kLedOn));
   EXPECT_TRUE(link->query_timeout(kHealth, 2s));
   EXPECT_TRUE(box().frames().wait_for_count(FrameType::Led, 1, 5s));
-  EXPECT_EQ(box().received().size(), 2u);  // nothing got through while blocked
+  // Nothing got through while blocked. (The hello of our version after one
+  // of another starts a restart recovery, whose own queries are not
+  // counted here.)
+  const auto frames = box().received();
+  EXPECT_EQ(std::ranges::count_if(frames, [](const sim::Frame& f) {
+              return f.type == FrameType::Led;
+            }), 1);
+  EXPECT_EQ(std::ranges::count_if(frames, [](const sim::Frame& f) {
+              return f.type == FrameType::Query && f.payload[0] == kHealth;
+            }), 1);
 }
 
 TEST_F(LinkSim, ChecksumErrorsCountAndRestartFromZeroOnTheSwappedTransport) {

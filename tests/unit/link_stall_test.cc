@@ -155,7 +155,9 @@ TEST_F(IdleLink, ThreadsSleepWhileNothingIsHeldAndTickWhileALockIs) {
   std::this_thread::sleep_for(100ms);
   const auto ticking = wakeups_over(1500ms);
   EXPECT_GE(ticking, 2u);  // the keepalive's cadence
-  EXPECT_LE(ticking, 8u);
+  // Each tick reads the box's session number: the keepalive wakes for the
+  // tick and for the reply, the reader for the reply frame.
+  EXPECT_LE(ticking, 14u);
 }
 
 TEST_F(IdleLink, ReleaseIsQuickAlsoWhileUnplugged) {

@@ -1,6 +1,7 @@
 // The link core against a scripted fake transport: writing, sequence bytes,
 // reply correlation, hellos, counters, routing and shutdown.
 #include "link/link.h"
+#include "link/port_access.h"
 
 #include <gtest/gtest.h>
 
@@ -426,18 +427,30 @@ TEST(LinkLifetime, ShutdownIsPromptWhileReadsFail) {
   EXPECT_LT(SteadyClock::now() - t0, 1s);
 }
 
-TEST(LinkLifetime, ReaderRetriesAFailedTransportWithBackoff) {
+TEST(LinkLifetime, AFailedReadStartsTheReconnectWhichRetriesWithBackoff) {
   auto box = std::make_shared<FakeTransport>();
-  box->fail_reads(true);
   auto link = Link::from_transport(box);
-  std::this_thread::sleep_for(450ms);
-  // 100 + 200 ms pauses: a handful of tries, not a spin.
-  const int tries = box->read_calls();
-  EXPECT_GE(tries, 2);
-  EXPECT_LE(tries, 10);
-  box->fail_reads(false);
-  box->inject_frame(FrameType::Log, 0, {1, 'b'});
-  EXPECT_TRUE(link.log_queue()->pop_for(5s).has_value());
+  std::atomic<int> scans{0};
+  link.set_port_access(PortAccess{[&] {
+                                    ++scans;
+                                    return std::vector<PortInfo>{};
+                                  },
+                                  [](const std::string&) -> Result<TransportPtr> {
+                                    return Error::not_found();
+                                  }});
+  box->fail_reads(true);
+  ASSERT_TRUE(eventually([&] { return scans.load() >= 1; }));
+  // The lost port is out of use at once: commands fail fast with the
+  // reconnecting message instead of reaching the failed port.
+  const Status sent = link.send(FrameType::Led, std::vector<std::uint8_t>{1});
+  ASSERT_FALSE(sent);
+  EXPECT_EQ(sent.error().message(), "io error: transport disconnected (reconnecting)");
+  const int first = scans.load();
+  std::this_thread::sleep_for(700ms);
+  // Pauses of 100, 200, 400 ms: a handful of attempts, not a spin.
+  const int more = scans.load() - first;
+  EXPECT_GE(more, 2);
+  EXPECT_LE(more, 5);
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+#include "link/reapply.h"
+
+#include "protocol/inject_payload.h"
+#include "protocol/lock_payload.h"
+#include "protocol/rewrite_payload.h"
+#include "protocol/transform_payload.h"
+
+namespace tavrin {
+
+namespace {
+
+// Writes each held item as the frame of the command that stored it. A
+// best-effort sink reports every write as done, so the resend goes on past
+// failures.
+class FrameSink final : public ResendSink {
+ public:
+  FrameSink(const WriteCtx& writer, bool best_effort)
+      : writer_(writer), best_effort_(best_effort) {}
+
+  Status send_override(Usage usage, Action action) override {
+    return write(FrameType::Inject, inject_payload(usage, action));
+  }
+  Status send_lock(const LockCommand& c) override {
+    return write(FrameType::Lock, lock_payload(c.key, c.direction, c.scale));
+  }
+  Status send_rewrite(const StoredRewrite& rule) override {
+    return write(FrameType::Rewrite, rewrite_add_payload(rule));
+  }
+  Status send_transform(const StoredTransform& t) override {
+    return write(FrameType::Transform, transform_payload(t, true));
+  }
+
+ private:
+  template <class Payload>
+  Status write(FrameType type, const Payload& payload) {
+    Status sent = writer_.send(type, payload);
+    return best_effort_ ? Status{} : sent;
+  }
+
+  const WriteCtx& writer_;
+  const bool best_effort_;
+};
+
+Status resend_steps(const WriteCtx& writer, Guarded<DesiredState>& desired,
+                    std::span<const ResendStep> steps, bool best_effort) {
+  const ResendSnapshot snapshot = take_resend_snapshot(*desired.lock(), steps);
+  FrameSink sink(writer, best_effort);
+  return resend(snapshot, steps, sink);
+}
+
+}  // namespace
+
+Status reapply_locked(const WriteCtx& writer, Guarded<DesiredState>& desired,
+                      bool with_clip_config) {
+  return resend_steps(writer, desired, reapply_steps(with_clip_config), false);
+}
+
+void refresh_locked(const WriteCtx& writer, Guarded<DesiredState>& desired) {
+  (void)resend_steps(writer, desired, kRefreshOrder, true);
+}
+
+}  // namespace tavrin

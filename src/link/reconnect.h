@@ -1,0 +1,80 @@
+// Reconnect: finds the session's box again after its port failed (or when a
+// caller asks), checks it with probes, swaps its new port into the link and
+// sends the desired state again.
+//
+// The reader thread runs auto_reconnect after a failed read: it retries
+// with backoff (100 ms doubling to 2 s, waiting on the stop signal) until
+// the box is back or the link is released. A caller's forced attempt runs
+// reconnect once. Attempts never overlap (the reconnect lock).
+//
+// The old port is put out of use before any probe: the slot gets the
+// Disconnected placeholder (so commands fail at once with "transport
+// disconnected (reconnecting)"), the old transport is failed, which wakes
+// the reader out of its read and lets the last share go, and only then is
+// the box looked for. A port held for the whole session (exclusive open,
+// lock file) is thereby free again when the same box is probed on the same
+// path.
+//
+// Concurrency: reconnect may be called from any thread; it takes the
+// reconnect lock, then briefly the identity lock, then the reassert guard
+// for the swap and the reapply (lock order: link/lock_order.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "link/box_identity.h"
+#include "link/correlation.h"
+#include "state/desired_state.h"
+#include "link/port_access.h"
+#include "link/restart_watch.h"
+#include "link/session_notices.h"
+#include "link/update_inbox.h"
+#include "link/write.h"
+#include "util/guarded.h"
+#include "util/mutex.h"
+#include "util/result.h"
+#include "util/stop_flag.h"
+#include "util/wakeup.h"
+
+namespace tavrin {
+
+inline constexpr std::chrono::milliseconds kReconnectSettle{200};
+inline constexpr std::chrono::milliseconds kReconnectBackoffFirst{100};
+inline constexpr std::chrono::milliseconds kReconnectBackoffMax{2000};
+
+using IdentityCell = Guarded<std::optional<BoxIdentity>>;
+
+// The pieces of a link a reconnect uses, each shared with the link.
+struct ReconnectCtx {
+  WriteCtx writer;
+  std::shared_ptr<Guarded<DesiredState>> desired;
+  std::shared_ptr<Mutex> reconnect_lock;
+  std::shared_ptr<IdentityCell> identity;
+  std::shared_ptr<Mutex> reassert;
+  std::shared_ptr<Wakeup> keepalive_wakeup;
+  std::shared_ptr<UpdateInbox> updates;
+  std::shared_ptr<RestartWatch> watch;
+  std::shared_ptr<SessionNoticeHub> notices;
+  std::shared_ptr<StopSignal> stop;
+  std::shared_ptr<Guarded<PortAccess>> ports;
+};
+
+// One attempt. With `failed_generation`, an attempt that finds a working
+// transport put in since that generation (another attempt succeeded
+// meanwhile) returns success at once without touching anything.
+Status reconnect(const ReconnectCtx& ctx, std::optional<std::uint64_t> failed_generation = {});
+
+// The reader's loop after the read of generation `failed_generation`
+// failed: attempts with backoff until one succeeds or the stop is set.
+void auto_reconnect(const ReconnectCtx& ctx, std::uint64_t failed_generation);
+
+// The candidates to probe: with an identity, the scanned ports whose serial
+// number equals the identity's (ports without one match an identity
+// without one), or every scanned port when none does; without an
+// identity, every scanned port.
+std::vector<PortInfo> reconnect_candidates(const std::vector<PortInfo>& scanned,
+                                           const std::optional<BoxIdentity>& identity);
+
+}  // namespace tavrin

@@ -1,0 +1,74 @@
+#include "link/restart_recovery.h"
+
+#include "link/reapply.h"
+#include "protocol/query_ids.h"
+#include "protocol/resp.h"
+
+namespace tavrin::restart {
+
+std::optional<Bytes> query(const KeepaliveCtx& ctx, std::uint8_t id) {
+  const Instant deadline = deadline_after(kShortQueryTimeout);
+  Registration reg = ctx.pending->register_entry(*ctx.writer.seq, FrameType::Reply, id);
+  const std::uint8_t payload[] = {id};
+  if (!ctx.writer.write_with_seq(reg.seq, FrameType::Query, payload, deadline)) {
+    ctx.pending->cancel(reg.seq, reg.id);
+    return std::nullopt;
+  }
+  auto reply = reg.reply.recv_until(deadline);
+  if (!reply) {
+    ctx.pending->cancel(reg.seq, reg.id);
+    return std::nullopt;
+  }
+  return std::move(*reply);
+}
+
+std::optional<Stats> read_stats(const KeepaliveCtx& ctx) {
+  auto reply = query(ctx, query_id::kStats);
+  if (!reply) return std::nullopt;
+  const std::optional<Resp> resp = parse_resp(*reply);
+  if (const Stats* s = resp_as<Stats>(resp)) return *s;
+  return std::nullopt;
+}
+
+std::optional<CloneState> clone_up(const KeepaliveCtx& ctx) {
+  auto reply = query(ctx, query_id::kCaps);
+  if (!reply) return std::nullopt;
+  const std::optional<Resp> resp = parse_resp(*reply);
+  if (!resp_as<Caps>(resp) || reply->size() < 4) return std::nullopt;
+  return CloneState{(*reply)[3] != 0, (*reply)[1]};
+}
+
+StepResult step(const KeepaliveCtx& ctx, bool fresh) {
+  const auto clone = clone_up(ctx);
+  if (!clone || !clone->up) return StepResult::NotYet;
+  if (clone->buttons != 0) ctx.desired->lock()->record_button_count(clone->buttons);
+
+  const std::uint64_t epoch = ctx.watch->epoch();
+  const auto stats = read_stats(ctx);
+  if (!stats) return StepResult::NotYet;
+  {
+    MutexLock guard(*ctx.reassert);
+    if (!reapply_locked(ctx.writer, *ctx.desired, true)) {
+      return StepResult::NotYet;
+    }
+  }
+  // The box must still be up, on the same session, after the reapply. The
+  // clip report read here updates the clip record once the clip feature
+  // keeps one.
+  const auto clone_after = clone_up(ctx);
+  const auto stats_after = read_stats(ctx);
+  if (!clone_after || !clone_after->up || !stats_after || stats_after->session != stats->session) {
+    return StepResult::NotYet;
+  }
+  ctx.watch->note_session(stats->session);
+  if (ctx.watch->take_booted() || !fresh) {
+    ctx.writer.counters->restarts.fetch_add(1, std::memory_order_relaxed);
+  }
+  return ctx.watch->finish(epoch) ? StepResult::Done : StepResult::Rebooted;
+}
+
+Instant next_retry(Instant since, Instant now) {
+  return now + (now - since < kQuickRetryPeriod ? kQuickRetry : kSlowRetry);
+}
+
+}  // namespace tavrin::restart

@@ -1,0 +1,201 @@
+// The reconnect and the reapply against the simulated box on a pty: an
+// unplugged box found again under another name, commands during the
+// outage, a forced reconnect on a box that never went away, the re-send
+// order, and candidates that are not our box.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capi/error.h"
+#include "device/device.h"
+#include "device/inject.h"
+#include "device/locks.h"
+#include "device/queries.h"
+#include "device/settings.h"
+#include "types/rewrite.h"
+#include "types/transform.h"
+#include "link/link.h"
+#include "sim/box.h"
+#include "sim/pty_box.h"
+#include "support/eventually.h"
+#include "transport/serial_transport.h"
+
+namespace tavrin {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::eventually;
+
+constexpr char kSerial[] = "SIM0001";
+
+// One simulated box plugged in on a pty; plug() again serves the same box
+// under a new device name, as a re-enumerated USB bridge would.
+class Reconnect : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plug();
+    auto port = SerialTransport::open(pty_->slave_path());
+    ASSERT_TRUE(port) << port.error().message();
+    device_.emplace(Device::from_transport(*port));
+    link().set_identity(BoxIdentity{kSerial, box_->config().mac});
+    link().set_port_access(PortAccess{
+        [this] {
+          std::lock_guard lock(mu_);
+          std::vector<PortInfo> ports = extra_ports_;
+          if (pty_ && !pty_->unplugged()) ports.push_back({pty_->slave_path(), kSerial, 0x1A86, 0x55D3});
+          return ports;
+        },
+        [this](const std::string& path) -> Result<TransportPtr> {
+          // Like a port held exclusively for the session: busy while the
+          // transport opened on it before is still alive.
+          if (auto before = last_opened_.lock(); before && path == last_path_) {
+            return Error::io("Device or resource busy (os error 16)");
+          }
+          auto t = SerialTransport::open(path);
+          if (!t) return std::move(t).error();
+          last_opened_ = *t;
+          last_path_ = path;
+          return TransportPtr(std::move(*t));
+        }});
+    last_opened_ = link().transport_slot().current();
+    last_path_ = pty_->slave_path();
+    notices_ = link().session_notices();
+  }
+
+  void plug() {
+    auto pty = sim::PtyBox::open(box_);
+    ASSERT_TRUE(pty) << pty.error().message();
+    std::lock_guard lock(mu_);
+    old_ptys_.push_back(std::move(pty_));
+    pty_ = std::move(*pty);
+  }
+
+  const Link& link() const { return device_->link(); }
+  sim::Box& box() { return *box_; }
+
+  std::vector<SessionEvent> notices_until(SessionEvent last) {
+    std::vector<SessionEvent> seen;
+    while (true) {
+      auto n = notices_->pop_until(deadline_after(5s));
+      if (!n) return seen;
+      seen.push_back(n->event);
+      if (n->event == last) return seen;
+    }
+  }
+
+  std::shared_ptr<sim::Box> box_ = std::make_shared<sim::Box>();
+  std::mutex mu_;
+  std::unique_ptr<sim::PtyBox> pty_;
+  std::vector<std::unique_ptr<sim::PtyBox>> old_ptys_;
+  std::vector<PortInfo> extra_ports_;
+  std::weak_ptr<Transport> last_opened_;
+  std::string last_path_;
+  std::optional<Device> device_;
+  std::shared_ptr<NoticeQueue> notices_;
+};
+
+bool holds_lock(const sim::Box& box, std::uint8_t cls, std::uint16_t id, std::int16_t scale) {
+  const auto entries = box.lock_entries();
+  return std::ranges::any_of(entries, [&](const auto& e) {
+    return e.cls == cls && e.id == id && e.scale == scale;
+  });
+}
+
+TEST_F(Reconnect, UnpluggedBoxComesBackUnderAnotherNameWithItsStateAndTheOutagesCommands) {
+  ASSERT_TRUE(device_->send_lock(3, 0, Direction::Both, 0));  // axis X blocked
+  pty_->unplug();
+  // Commands during the outage fail fast with the reconnecting message...
+  Status during;
+  ASSERT_TRUE(eventually([&] {
+    during = device_->send_lock(3, 1, Direction::Both, 50);
+    return !during && during.error().message() ==
+                          "io error: transport disconnected (reconnecting)";
+  }));
+  EXPECT_EQ(capi::status_of(during), TAVRIN_ERR_IO);
+  // ... and an injection stays recorded even though it did not go out.
+  EXPECT_FALSE(device_->inject(Usage::button(1), Action::Press));
+  EXPECT_EQ(link().desired()->held().size(), 1u);
+
+  box().restart_without_hello();  // forgets its locks, as a box without power would
+  box().clear_frames();
+  plug();  // a new device name
+  ASSERT_TRUE(eventually([&] { return link().counters().reconnects == 1; }));
+  ASSERT_TRUE(eventually([&] { return holds_lock(box(), 3, 0, 0); }));
+  EXPECT_TRUE(box().held_usages().size() == 1u);
+  EXPECT_EQ(notices_until(SessionEvent::StateRestored),
+            (std::vector{SessionEvent::Disconnected, SessionEvent::Reconnected,
+                         SessionEvent::StateRestored}));
+  EXPECT_TRUE(device_->query_stats());
+}
+
+TEST_F(Reconnect, ForcedOnABoxThatNeverWentAwayFindsItOnTheSamePath) {
+  ASSERT_TRUE(device_->send_lock(3, 0, Direction::Both, 0));
+  box().clear_frames();
+  const Status r = device_->reconnect();
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(link().counters().reconnects, 1u);
+  EXPECT_EQ(last_path_, pty_->slave_path());
+  EXPECT_TRUE(box().frames().wait_for_count(FrameType::Lock, 1, 2s));
+  EXPECT_TRUE(device_->query_stats());
+}
+
+TEST_F(Reconnect, AForeignBoxWithOurMacAndAnotherProtocolIsRejected) {
+  pty_->unplug();
+  box().set_proto(8);
+  plug();
+  // Let the reader's own attempts fail as well; then one attempt by hand.
+  ASSERT_TRUE(eventually([&] { return !link().send(FrameType::Led, Bytes{1}); }));
+  const Status r = device_->reconnect();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message(), "unsupported protocol version 8 (expected 9)");
+  box().set_proto(9);
+  EXPECT_TRUE(eventually([&] { return link().counters().reconnects >= 1; }, 10s));
+}
+
+TEST_F(Reconnect, CandidatesAreThePortsWithTheIdentitysSerialElseAll) {
+  const std::vector<PortInfo> scanned{{"/dev/a", "OTHER", 0x1A86, 0x55D3},
+                                      {"/dev/b", kSerial, 0x1A86, 0x55D3},
+                                      {"/dev/c", std::nullopt, 0x1A86, 0x55D3}};
+  BoxIdentity id{kSerial, {}};
+  EXPECT_EQ(reconnect_candidates(scanned, id), (std::vector{scanned[1]}));
+  id.serial = "GONE";
+  EXPECT_EQ(reconnect_candidates(scanned, id), scanned);
+  id.serial = std::nullopt;
+  EXPECT_EQ(reconnect_candidates(scanned, id), (std::vector{scanned[2]}));
+  EXPECT_EQ(reconnect_candidates(scanned, std::nullopt), scanned);
+}
+
+TEST_F(Reconnect, ReapplySendsOverridesLocksRewritesTransformsInOrderAndKeepsTheRecord) {
+  {
+    const auto guard = link().reassert_guard();
+    auto state = link().desired();
+    (void)state->apply_lock(TargetKey{3, 0}, Direction::Both, 0);
+    state->apply(Usage::button(2), Action::Press);
+    (void)state->add_transform(StoredTransform{TransformOp::Remap, TargetKey{3, 0}, TargetKey{3, 1}});
+    StoredRewrite rule;
+    rule.cls = RewriteClass::HidIn;
+    rule.id = 1;
+    rule.direction = Direction::Positive;
+    rule.match = {1};
+    rule.mask = {0xFF};
+    (void)state->apply_rewrite(rule);
+  }
+  box().clear_frames();
+  ASSERT_TRUE(device_->reapply());
+  ASSERT_TRUE(box().frames().wait_for_count(FrameType::Transform, 1, 2s));
+  std::vector<FrameType> order;
+  for (const auto& f : box().received()) {
+    if (f.type != FrameType::Query) order.push_back(f.type);
+  }
+  EXPECT_EQ(order, (std::vector{FrameType::Inject, FrameType::Lock, FrameType::Rewrite,
+                                FrameType::Transform}));
+  EXPECT_EQ(link().desired()->held_locks().size(), 1u);
+  EXPECT_EQ(link().desired()->rewrites().size(), 1u);
+}
+
+}  // namespace
+}  // namespace tavrin
