@@ -31,16 +31,16 @@ constexpr std::uint8_t kForeignProto = 7;
 constexpr std::uint8_t kUnaskedIds[] = {8, 13, 15, 17, 99, 200, 255};
 
 const std::vector<ModeInfo> kModes = {
-    {Mode::Sane, "sane", false, nullptr},
-    {Mode::RandomBytes, "random-bytes", true, nullptr},
-    {Mode::AbsurdFrames, "absurd-frames", true, nullptr},
-    {Mode::WrongSeq, "wrong-seq", true, nullptr},
-    {Mode::Truncated, "truncated", true, nullptr},
-    {Mode::LogFlood, "log-flood", false, nullptr},
-    {Mode::UpdateFlood, "update-flood", false, nullptr},
-    {Mode::ForeignHello, "foreign-hello", false, nullptr},
-    {Mode::Unplug, "unplug", false, nullptr},
-    {Mode::Stall, "stall", false, nullptr},
+    {Mode::Sane, "sane", false},
+    {Mode::RandomBytes, "random-bytes", true},
+    {Mode::AbsurdFrames, "absurd-frames", true},
+    {Mode::WrongSeq, "wrong-seq", true},
+    {Mode::Truncated, "truncated", true},
+    {Mode::LogFlood, "log-flood", false},
+    {Mode::UpdateFlood, "update-flood", false},
+    {Mode::ForeignHello, "foreign-hello", false},
+    {Mode::Unplug, "unplug", false},
+    {Mode::Stall, "stall", false},
 };
 
 bool make_raw(int fd) {

@@ -52,9 +52,6 @@ struct ModeInfo {
   // True when no reply the box sends in this mode may be taken for a good
   // one: any successful query is a fault.
   bool replies_are_garbage;
-  // When the library's side of this mode is fixed on another branch, its
-  // name and what it brings; the suite skips the mode until then.
-  const char* awaiting;
 };
 
 const std::vector<ModeInfo>& all_modes();

@@ -1,6 +1,5 @@
 // Short runs of every hostile-box mode (2 s, 8 driver threads each): the
-// invariants of run.h must hold. Modes whose library side is fixed on
-// another branch are skipped with that branch named.
+// invariants of run.h must hold.
 #include <gtest/gtest.h>
 
 #include "hostile/run.h"
@@ -12,7 +11,6 @@ class HostileBox : public ::testing::TestWithParam<ModeInfo> {};
 
 TEST_P(HostileBox, InvariantsHoldFor8ThreadsOver2Seconds) {
   const ModeInfo& mode = GetParam();
-  if (mode.awaiting) GTEST_SKIP() << "mode " << mode.name << " awaits " << mode.awaiting;
   const RunReport report = run_mode(mode, RunOptions{});
   EXPECT_TRUE(report.violations.empty()) << mode.name << ": " << describe(report);
   EXPECT_GT(report.calls, 0u);

@@ -3,10 +3,6 @@
 // watchdog) when a call hung.
 //
 //   tavrin-hostile [--mode NAME|all] [--seconds N] [--threads N] [--seed N]
-//                  [--include-awaiting]
-//
-// Modes that await a fix on another branch run only with
-// --include-awaiting.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,8 +16,8 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: tavrin-hostile [--mode NAME|all] [--seconds N] [--threads N] [--seed N] "
-               "[--include-awaiting]\nmodes:");
+               "usage: tavrin-hostile [--mode NAME|all] [--seconds N] [--threads N] [--seed N]\n"
+               "modes:");
   for (const auto& m : all_modes()) std::fprintf(stderr, " %s", m.name);
   std::fprintf(stderr, " foreign-open\n");
   return 2;
@@ -39,7 +35,6 @@ bool report(const char* name, const RunReport& r) {
 int main(int argc, char** argv) {
   std::string mode = "all";
   RunOptions options;
-  bool include_awaiting = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -51,8 +46,6 @@ int main(int argc, char** argv) {
       options.threads = static_cast<int>(std::strtoul(argv[++i], nullptr, 10));
     } else if (arg == "--seed" && has_value) {
       options.seed = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
-    } else if (arg == "--include-awaiting") {
-      include_awaiting = true;
     } else {
       return usage();
     }
@@ -63,10 +56,6 @@ int main(int argc, char** argv) {
   for (const auto& m : all_modes()) {
     if (mode != "all" && mode != m.name) continue;
     matched = true;
-    if (m.awaiting && !include_awaiting) {
-      std::printf("%-14s skipped: awaits %s\n", m.name, m.awaiting);
-      continue;
-    }
     ok = report(m.name, run_mode(m, options)) && ok;
   }
   if (mode == "all" || mode == "foreign-open") {

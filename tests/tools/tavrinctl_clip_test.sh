@@ -44,7 +44,7 @@ status=$(run clip status) || fail "status"
 echo "$status" | grep -q '^state      playing$' || fail "not playing: $status"
 echo "$status" | grep -q '^counters   1 45 1 0$' || fail "content not held: $status"
 echo "$status" | grep -q '^loop on, retain off, ride off, flag2 on$' || fail "settings: $status"
-echo "$status" | grep -q '^trigger    key:0x04 press -> toggle (consume)$' || fail "trigger: $status"
+echo "$status" | grep -q '^trigger    key:4 press -> toggle (consume)$' || fail "trigger: $status"
 
 cat >"$dir/bad.clip" <<'CLIP'
 press button:1
@@ -76,8 +76,8 @@ sleep 1
 kill -INT $rec_pid
 wait $rec_pid || fail "record did not end cleanly on SIGINT: $(cat "$dir/rec.err")"
 grep -q "recorded [0-9]* events" "$dir/rec.err" || fail "record summary: $(cat "$dir/rec.err")"
-presses=$(grep -c '^press button:0x00$' "$dir/rec.clip" || true)
-releases=$(grep -c '^release button:0x00$' "$dir/rec.clip" || true)
+presses=$(grep -c '^press button:0$' "$dir/rec.clip" || true)
+releases=$(grep -c '^release button:0$' "$dir/rec.clip" || true)
 gaps=$(grep -c '^gap [0-9]*$' "$dir/rec.clip" || true)
 [ "$presses" -ge 3 ] && [ "$releases" -ge 3 ] && [ "$gaps" -ge 5 ] ||
   fail "recording holds $presses presses, $releases releases, $gaps gaps: $(cat "$dir/rec.clip")"

@@ -49,15 +49,15 @@ TEST(Recorder, GapsFollowBoxTimeWithoutDriftAcrossTheWrap) {
   EXPECT_EQ(record_all({input(TAVRIN_INPUT_PRESS, 0xFFFFF000u),
                         input(TAVRIN_INPUT_RELEASE, 0x00000600u),   // 5.632 ms later
                         input(TAVRIN_INPUT_MOTION, 0x00000C00u)}),  // 1.536 ms later
-            "press key:0x04\ngap 6\nrelease key:0x04\ngap 1\nmove 1 0\n");
+            "press key:4\ngap 6\nrelease key:4\ngap 1\nmove 1 0\n");
   // 0.4 ms steps: no gap at first, then one once the total reaches 1 ms.
   EXPECT_EQ(record_all({input(TAVRIN_INPUT_PRESS, 0), input(TAVRIN_INPUT_PRESS, 400),
                         input(TAVRIN_INPUT_PRESS, 800)}),
-            "press key:0x04\npress key:0x04\ngap 1\npress key:0x04\n");
+            "press key:4\npress key:4\ngap 1\npress key:4\n");
   // Longer than one gap holds; another clock starts afresh.
   EXPECT_EQ(record_all({input(TAVRIN_INPUT_PRESS, 0), input(TAVRIN_INPUT_PRESS, 70'000'000),
                         input(TAVRIN_INPUT_PRESS, 5, 1)}),
-            "press key:0x04\ngap 65535\ngap 4465\npress key:0x04\npress key:0x04\n");
+            "press key:4\ngap 65535\ngap 4465\npress key:4\npress key:4\n");
 }
 
 TEST(ClipText, ABadLineIsNamedAndYieldsNothing) {
@@ -152,7 +152,7 @@ TEST_F(RecordSession, RecordedInputUploadsAsTheClipItDescribes) {
   }
   tavrin_input_stream_free(stream);
   EXPECT_EQ(text,
-            "press button:0x00\ngap 20\nmove 3 -4; wheel 1\ngap 21\nrelease button:0x00\n");
+            "press button:0\ngap 20\nmove 3 -4; wheel 1\ngap 21\nrelease button:0\n");
 
   std::istringstream in(text);
   const tavrinctl::ClipText parsed = tavrinctl::parse_clip_text(in);

@@ -36,6 +36,9 @@ class RestartRecovery : public ::testing::Test {
     notices_ = device_->link().session_notices();
     ASSERT_TRUE(device_->handshake());  // the box has answered: a hello now means a restart
     ASSERT_TRUE(device_->send_lock(3, 0, Direction::Both, 0));
+    // The lock frame is on its way through the pty when the send returns;
+    // a restart must not overtake it.
+    ASSERT_TRUE(eventually([&] { return lock_restored(); }));
   }
 
   bool lock_restored() {
