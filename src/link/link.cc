@@ -32,6 +32,7 @@ LinkInner::LinkInner(TransportPtr transport)
 
 LinkInner::~LinkInner() {
   stop->request_stop();
+  pending->close();
   keepalive_wakeup->poke();
   if (const TransportPtr t = slot->current()) t->interrupt_read();
   if (reader.joinable()) reader.join();
