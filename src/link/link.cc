@@ -156,6 +156,8 @@ CaughtFrames& Link::caught_frames() const { return *inner_->caught; }
 
 RestartWatch& Link::restart_watch() const { return *inner_->watch; }
 
+const StopSignal& Link::stop_signal() const { return *inner_->stop; }
+
 Locked<DesiredState> Link::desired() const { return inner_->desired->lock(); }
 
 std::shared_ptr<Guarded<DesiredState>> Link::desired_cell() const { return inner_->desired; }
