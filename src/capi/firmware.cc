@@ -8,7 +8,7 @@
 #include "capi/device_handle.h"
 #include "capi/error.h"
 #include "capi/messages.h"
-#include "capi/record.h"
+#include "capi/record_exports.h"
 #include "tavrin.h"
 
 namespace tavrin::capi {
@@ -61,11 +61,7 @@ extern "C" TAVRIN_API TavrinStatus tavrin_device_abort_update(const TavrinDevice
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_firmware_info(const TavrinDevice* device,
                                                                TavrinFirmwareInfo* out) {
-  return capi::guard_status([&] {
-    if (device == nullptr || out == nullptr) return capi::reject(capi::msg::kNullPointer);
-    auto info = device->device.firmware_info();
-    return capi::status_of(info, [&](const FirmwareInfo& value) {
-      capi::write_record(out, capi::firmware_info_to_c(value));
-    });
-  });
+  return capi::fill_record(
+      device, out, [](const TavrinDevice& d) { return d.device.firmware_info(); },
+      capi::firmware_info_to_c);
 }

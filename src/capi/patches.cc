@@ -3,7 +3,7 @@
 #include "capi/error.h"
 #include "capi/messages.h"
 #include "capi/patches_convert.h"
-#include "capi/record.h"
+#include "capi/record_exports.h"
 #include "device/patches.h"
 #include "tavrin.h"
 
@@ -35,12 +35,9 @@ extern "C" TAVRIN_API TavrinStatus tavrin_device_clear_patch(TavrinDevice* devic
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_query_patches(TavrinDevice* device,
                                                                TavrinPatchSet* out) {
-  return capi::guard_status([&] {
-    if (!device || !out) return capi::reject(capi::msg::kNullPointer);
-    auto set = tavrin::query_patches(device->device);
-    return capi::status_of(
-        set, [&](const PatchSet& s) { capi::write_record(out, capi::patch_set_to_c(s)); });
-  });
+  return capi::fill_record(
+      device, out, [](const TavrinDevice& d) { return tavrin::query_patches(d.device); },
+      capi::patch_set_to_c);
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_query_patch_entry(TavrinDevice* device,

@@ -3,7 +3,7 @@
 #include "capi/device_handle.h"
 #include "capi/error.h"
 #include "capi/messages.h"
-#include "capi/record.h"
+#include "capi/record_exports.h"
 #include "capi/rewrite_convert.h"
 #include "device/rewrite.h"
 #include "tavrin.h"
@@ -55,23 +55,15 @@ extern "C" TAVRIN_API TavrinStatus tavrin_device_clear_rewrite(TavrinDevice* dev
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_query_rewrite(TavrinDevice* device,
                                                                TavrinRewriteTable* out) {
-  return capi::guard_status([&] {
-    if (!device || !out) return capi::reject(capi::msg::kNullPointer);
-    auto table = tavrin::query_rewrite(device->device);
-    return capi::status_of(table, [&](const RewriteTable& t) {
-      capi::write_record(out, capi::rewrite_table_to_c(t));
-    });
-  });
+  return capi::fill_record(
+      device, out, [](const TavrinDevice& d) { return tavrin::query_rewrite(d.device); },
+      capi::rewrite_table_to_c);
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_query_rewrite_entry(TavrinDevice* device,
                                                                      uint8_t index,
                                                                      TavrinRewriteRule* out) {
-  return capi::guard_status([&] {
-    if (!device || !out) return capi::reject(capi::msg::kNullPointer);
-    auto rule = tavrin::query_rewrite_entry(device->device, index);
-    return capi::status_of(rule, [&](const RewriteRule& r) {
-      capi::write_record(out, capi::rewrite_rule_to_c(r));
-    });
-  });
+  return capi::fill_record(
+      device, out, [&](const TavrinDevice& d) { return tavrin::query_rewrite_entry(d.device, index); },
+      capi::rewrite_rule_to_c);
 }

@@ -4,7 +4,7 @@
 #include "capi/device_handle.h"
 #include "capi/error.h"
 #include "capi/messages.h"
-#include "capi/record.h"
+#include "capi/record_exports.h"
 #include "capi/transforms_convert.h"
 #include "device/transforms.h"
 #include "tavrin.h"
@@ -76,11 +76,7 @@ extern "C" TAVRIN_API TavrinStatus tavrin_device_clear_transforms(TavrinDevice* 
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_query_transforms(TavrinDevice* device,
                                                                   TavrinTransforms* out) {
-  return capi::guard_status([&] {
-    if (!device || !out) return capi::reject(capi::msg::kNullPointer);
-    auto transforms = tavrin::query_transforms(device->device);
-    return capi::status_of(transforms, [&](const Transforms& t) {
-      capi::write_record(out, capi::transforms_to_c(t));
-    });
-  });
+  return capi::fill_record(
+      device, out, [](const TavrinDevice& d) { return tavrin::query_transforms(d.device); },
+      capi::transforms_to_c);
 }
