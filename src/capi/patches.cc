@@ -1,4 +1,5 @@
 // Patch exports: stage, apply, clear and the read-back of the staged set.
+#include "capi/device_command.h"
 #include "capi/device_handle.h"
 #include "capi/error.h"
 #include "capi/messages.h"
@@ -20,17 +21,11 @@ extern "C" TAVRIN_API TavrinStatus tavrin_device_set_patch(TavrinDevice* device,
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_apply_patch(TavrinDevice* device) {
-  return capi::guard_status([&] {
-    if (!device) return capi::reject(capi::msg::kNullDeviceHandle);
-    return capi::status_of(tavrin::apply_patch(device->device));
-  });
+  return capi::device_command(device, [](const Device& d) { return tavrin::apply_patch(d); });
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_clear_patch(TavrinDevice* device) {
-  return capi::guard_status([&] {
-    if (!device) return capi::reject(capi::msg::kNullDeviceHandle);
-    return capi::status_of(tavrin::clear_patch(device->device));
-  });
+  return capi::device_command(device, [](const Device& d) { return tavrin::clear_patch(d); });
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_query_patches(TavrinDevice* device,

@@ -1,5 +1,6 @@
 // Rewrite rule exports: set, remove, clear and the read-back of the box's
 // rule table, summarised or rule by rule.
+#include "capi/device_command.h"
 #include "capi/device_handle.h"
 #include "capi/error.h"
 #include "capi/messages.h"
@@ -47,10 +48,7 @@ extern "C" TAVRIN_API TavrinStatus tavrin_device_remove_rewrite(TavrinDevice* de
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_clear_rewrite(TavrinDevice* device) {
-  return capi::guard_status([&] {
-    if (!device) return capi::reject(capi::msg::kNullDeviceHandle);
-    return capi::status_of(tavrin::clear_rewrite(device->device));
-  });
+  return capi::device_command(device, [](const Device& d) { return tavrin::clear_rewrite(d); });
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_query_rewrite(TavrinDevice* device,
@@ -64,6 +62,7 @@ extern "C" TAVRIN_API TavrinStatus tavrin_device_query_rewrite_entry(TavrinDevic
                                                                      uint8_t index,
                                                                      TavrinRewriteRule* out) {
   return capi::fill_record(
-      device, out, [&](const TavrinDevice& d) { return tavrin::query_rewrite_entry(d.device, index); },
+      device, out,
+      [&](const TavrinDevice& d) { return tavrin::query_rewrite_entry(d.device, index); },
       capi::rewrite_rule_to_c);
 }

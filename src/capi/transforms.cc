@@ -1,6 +1,7 @@
 // Transform exports: add, remove, remap, swap, clear and the read-back of
 // the box's transform table.
 #include "capi/convert_usage.h"
+#include "capi/device_command.h"
 #include "capi/device_handle.h"
 #include "capi/error.h"
 #include "capi/messages.h"
@@ -68,10 +69,7 @@ extern "C" TAVRIN_API TavrinStatus tavrin_device_transform_swap(TavrinDevice* de
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_clear_transforms(TavrinDevice* device) {
-  return capi::guard_status([&] {
-    if (!device) return capi::reject(capi::msg::kNullDeviceHandle);
-    return capi::status_of(tavrin::clear_transforms(device->device));
-  });
+  return capi::device_command(device, [](const Device& d) { return tavrin::clear_transforms(d); });
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_query_transforms(TavrinDevice* device,
