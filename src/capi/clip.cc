@@ -128,12 +128,6 @@ extern "C" TAVRIN_API TavrinStatus tavrin_clip_query_config(const TavrinClip* cl
 extern "C" TAVRIN_API bool tavrin_clip_status_is_held(const TavrinClipStatus* status,
                                                       TavrinUsage usage) {
   return capi::guard(false, [&] {
-    if (!status) return false;
-    const std::size_t count = status->held_count < 256 ? status->held_count : 256;
-    for (std::size_t i = 0; i < count; ++i) {
-      const TavrinUsage& h = status->held[i];
-      if (h.usage_class == usage.usage_class && h.id == usage.id) return true;
-    }
-    return false;
+    return status != nullptr && capi::lists_usage(status->held, status->held_count, usage);
   });
 }
