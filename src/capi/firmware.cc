@@ -5,6 +5,7 @@
 #include <span>
 
 #include "capi/convert_firmware.h"
+#include "capi/device_command.h"
 #include "capi/device_handle.h"
 #include "capi/error.h"
 #include "capi/messages.h"
@@ -44,10 +45,7 @@ extern "C" TAVRIN_API TavrinStatus tavrin_device_stage_firmware(const TavrinDevi
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_activate_firmware(const TavrinDevice* device) {
-  return capi::guard_status([&] {
-    if (device == nullptr) return capi::reject(capi::msg::kNullDeviceHandle);
-    return capi::status_of(device->device.activate_firmware());
-  });
+  return capi::device_command(device, [](const Device& d) { return d.activate_firmware(); });
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_abort_update(const TavrinDevice* device,
