@@ -13,17 +13,15 @@ namespace tavrin::capi {
 
 namespace {
 
-// Null handle or rule, then the record; a declared match too long to be
-// compared fails at once, before the box is asked anything. Then `op`.
+// Null handle or rule, then the record; then `op`, which checks the rule
+// itself (a match too long to be compared among the rest) before the box is
+// asked anything.
 template <class Op>
 TavrinStatus with_rule(TavrinDevice* device, const TavrinRewriteRule* c_rule, Op op) {
   return guard_status([&] {
     if (!device || !c_rule) return reject(msg::kNullPointer);
     const auto rule = rewrite_rule_from_c(*c_rule);
     if (!rule) return reject(msg::kInvalidRewrite);
-    if (c_rule->match_len > kMaxRewriteMatch && c_rule->match_len == c_rule->mask_len) {
-      return record(Error::rewrite_match_too_long(c_rule->match_len, kMaxRewriteMatch));
-    }
     return status_of(op(device->device, *rule));
   });
 }
