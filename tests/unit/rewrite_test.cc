@@ -12,6 +12,7 @@
 
 #include "device/rewrite.h"
 #include "protocol/rewrite_payload.h"
+#include "support/eventually.h"
 #include "support/last_error.h"
 #include "support/sim_session.h"
 
@@ -376,6 +377,21 @@ TEST_F(Rewrite, RecordSentAgainRestoresAFreshBox) {
   auto restored_table = query_rewrite(device());
   ASSERT_TRUE(restored_table);
   EXPECT_EQ(*restored_table, *original_table);
+}
+
+TEST_F(Rewrite, ARestartedBoxGetsThemBackWithoutBeingAsked) {
+  ASSERT_EQ(set(pass_rule(4, 40)), TAVRIN_OK) << last_error();
+  ASSERT_EQ(set(c_rule(TAVRIN_REWRITE_VENDOR_BULK, TAVRIN_REWRITE_DROP, {9})), TAVRIN_OK);
+  auto original = query_rewrite(device());
+  ASSERT_TRUE(original);
+
+  // The box reboots with a hello: the session's restart recovery alone
+  // must give it the rules again.
+  box->restart();
+  EXPECT_TRUE(testing::eventually([&] {
+    auto now = query_rewrite(device());
+    return now && *now == *original;
+  }));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "device/transforms.h"
 #include "protocol/transform_payload.h"
+#include "support/eventually.h"
 #include "support/last_error.h"
 #include "support/sim_session.h"
 
@@ -269,6 +270,21 @@ TEST_F(Transforms, RecordSentAgainRestoresAFreshBox) {
   auto restored = query_transforms(device());
   ASSERT_TRUE(restored);
   EXPECT_EQ(*restored, *original);
+}
+
+TEST_F(Transforms, ARestartedBoxGetsThemBackWithoutBeingAsked) {
+  ASSERT_EQ(tavrin_device_transform_swap(dev, TAVRIN_AXIS_X, TAVRIN_AXIS_Y), TAVRIN_OK);
+  ASSERT_EQ(tavrin_device_transform_remap(dev, button(1), key(0x2C)), TAVRIN_OK);
+  auto original = query_transforms(device());
+  ASSERT_TRUE(original);
+
+  // The box reboots with a hello: the session's restart recovery alone
+  // must give it the transforms again.
+  box->restart();
+  EXPECT_TRUE(testing::eventually([&] {
+    auto now = query_transforms(device());
+    return now && *now == *original;
+  }));
 }
 
 }  // namespace
