@@ -11,7 +11,7 @@ data bytes (IN ones none), and at most 512 encoded bytes per frame.
 from __future__ import annotations
 
 import ctypes
-from typing import Iterable, Optional
+from typing import Iterable, Optional, TypeVar
 
 from . import _cstructs as R
 from ._handle import Handle
@@ -35,6 +35,9 @@ def _buffer(data: bytes) -> Optional[ctypes.Array]:
     return (ctypes.c_uint8 * len(data)).from_buffer_copy(data) if data else None
 
 
+S = TypeVar("S", bound="_Steps")
+
+
 class _Steps:
     """The edge, motion, raw and transfer steps frames and builders share;
     each returns self, so calls chain."""
@@ -42,43 +45,43 @@ class _Steps:
     _prefix: str
     _handle: Handle
 
-    def _call(self, op: str, *args: object) -> "_Steps":
+    def _call(self: S, op: str, *args: object) -> S:
         with self._handle.use() as p:
             check(getattr(lib, f"{self._prefix}_{op}")(p, *args))
         return self
 
-    def edge(self, usage: Usage, action: Action):
+    def edge(self: S, usage: Usage, action: Action) -> S:
         """Adds an edge: action SOFT_RELEASE, PRESS or FORCE_RELEASE."""
         return self._call("edge", usage._to_c(), int(action))
 
-    def press(self, usage: Usage):
+    def press(self: S, usage: Usage) -> S:
         return self._call("press", usage._to_c())
 
-    def release(self, usage: Usage):
+    def release(self: S, usage: Usage) -> S:
         return self._call("release", usage._to_c())
 
-    def force_release(self, usage: Usage):
+    def force_release(self: S, usage: Usage) -> S:
         return self._call("force_release", usage._to_c())
 
-    def move(self, dx: int, dy: int):
+    def move(self: S, dx: int, dy: int) -> S:
         return self._call("move", dx, dy)
 
-    def wheel(self, value: int):
+    def wheel(self: S, value: int) -> S:
         return self._call("wheel", value)
 
-    def pan(self, value: int):
+    def pan(self: S, value: int) -> S:
         return self._call("pan", value)
 
-    def raw(self, endpoint: int, direction: Direction, data: bytes = b""):
+    def raw(self: S, endpoint: int, direction: Direction, data: bytes = b"") -> S:
         """Adds a raw report; direction must be IN or OUT by the time it is
         appended."""
         return self._call("raw", endpoint, int(direction), _buffer(data), len(data))
 
-    def transfer(self, target: int, setup: SetupPacket, out_data: bytes = b""):
+    def transfer(self: S, target: int, setup: SetupPacket, out_data: bytes = b"") -> S:
         """Adds a control transfer (OUT data copied)."""
         return self._call("transfer", target, setup._to_c(), _buffer(out_data), len(out_data))
 
-    def clear(self):
+    def clear(self: S) -> S:
         return self._call("clear")
 
     def __len__(self) -> int:
@@ -95,7 +98,7 @@ class _Steps:
         except Exception:
             pass
 
-    def __enter__(self):
+    def __enter__(self: S) -> S:
         return self
 
     def __exit__(self, *exc: object) -> None:

@@ -2,7 +2,6 @@
 from __future__ import annotations
 
 import ctypes
-import threading
 from typing import Callable, Iterable, Optional, TypeVar
 
 from . import _cstructs as R
@@ -161,6 +160,7 @@ class Device:
         return MovementRiding(enabled.value, millis.value)
 
     def query_emit_pace(self) -> EmitPaceStatus:
+        """The emit pacing option."""
         return self._query(lib.tavrin_device_query_emit_pace, R.TavrinEmitPaceStatus,
                            EmitPaceStatus._from_c)
 
@@ -169,10 +169,12 @@ class Device:
         return self._query(lib.tavrin_device_query_bearing, R.TavrinBearing, Bearing._from_c)
 
     def query_render(self) -> RenderStatus:
+        """The render option: its mode and two flags."""
         return self._query(lib.tavrin_device_query_render, R.TavrinRenderStatus,
                            RenderStatus._from_c)
 
     def query_spread(self) -> SpreadStatus:
+        """The spread option's two values."""
         return self._query(lib.tavrin_device_query_spread, R.TavrinSpreadStatus,
                            SpreadStatus._from_c)
 
@@ -226,12 +228,15 @@ class Device:
         self._call(lib.tavrin_device_inject, usage._to_c(), int(action))
 
     def press(self, usage: Usage) -> None:
+        """Holds the usage down (remembered, like inject with PRESS)."""
         self._call(lib.tavrin_device_press, usage._to_c())
 
     def soft_release(self, usage: Usage) -> None:
+        """Drops the host's override of the usage."""
         self._call(lib.tavrin_device_soft_release, usage._to_c())
 
     def force_release(self, usage: Usage) -> None:
+        """Holds the usage up (remembered, like inject with FORCE_RELEASE)."""
         self._call(lib.tavrin_device_force_release, usage._to_c())
 
     def move_rel(self, dx: int, dy: int, now: bool = False) -> None:
@@ -241,9 +246,11 @@ class Device:
         self._call(fn, dx, dy)
 
     def wheel(self, delta: int, now: bool = False) -> None:
+        """Wheel motion, queued or (now) emitted at once; never remembered."""
         self._call(lib.tavrin_device_wheel_now if now else lib.tavrin_device_wheel, delta)
 
     def pan(self, delta: int, now: bool = False) -> None:
+        """Pan motion, queued or (now) emitted at once; never remembered."""
         self._call(lib.tavrin_device_pan_now if now else lib.tavrin_device_pan, delta)
 
     def flush_motion(self) -> None:
@@ -268,6 +275,7 @@ class Device:
         self._call(lib.tavrin_device_lock, lock_target(target), int(direction))
 
     def unlock(self, target: Target, direction: Direction = Direction.BOTH) -> None:
+        """Lets the axis or usage pass again."""
         self._call(lib.tavrin_device_unlock, lock_target(target), int(direction))
 
     def scale(self, target: Target, scale: int, direction: Direction = Direction.BOTH) -> None:
@@ -276,13 +284,16 @@ class Device:
         self._call(lib.tavrin_device_scale, lock_target(target), int(direction), scale)
 
     def lock_all(self, group: Blanket, direction: Direction = Direction.BOTH) -> None:
+        """Locks a whole blanket group."""
         self._call(lib.tavrin_device_lock_all, int(group), int(direction))
 
     def unlock_all(self, group: Blanket, direction: Direction = Direction.BOTH) -> None:
+        """Unlocks a whole blanket group."""
         self._call(lib.tavrin_device_unlock_all, int(group), int(direction))
 
     def scale_all(self, group: Blanket, scale: int,
                   direction: Direction = Direction.BOTH) -> None:
+        """Scales a whole blanket group."""
         self._call(lib.tavrin_device_scale_all, int(group), int(direction), scale)
 
     # ---- transforms ----
@@ -297,12 +308,15 @@ class Device:
         self._call(lib.tavrin_device_untransform, ctypes.byref(transform._to_c()))
 
     def transform_remap(self, source: Target, dest: Target) -> None:
+        """Remaps source onto dest; the targets are checked first."""
         self._call(lib.tavrin_device_transform_remap, lock_target(source), lock_target(dest))
 
     def transform_swap(self, a: Axis, b: Axis) -> None:
+        """Swaps two axes."""
         self._call(lib.tavrin_device_transform_swap, int(a), int(b))
 
     def clear_transforms(self) -> None:
+        """Removes every transform."""
         self._call(lib.tavrin_device_clear_transforms)
 
     # ---- rewrite rules and patches ----
@@ -317,6 +331,7 @@ class Device:
         self._call(lib.tavrin_device_remove_rewrite, ctypes.byref(rule._to_c()))
 
     def clear_rewrite(self) -> None:
+        """Removes every rule."""
         self._call(lib.tavrin_device_clear_rewrite)
 
     def set_patch(self, patch: Patch) -> None:
@@ -329,6 +344,7 @@ class Device:
         self._call(lib.tavrin_device_apply_patch)
 
     def clear_patch(self) -> None:
+        """Clears the staged patches (and watches the box closely for 5 s)."""
         self._call(lib.tavrin_device_clear_patch)
 
     # ---- raw reports and control transfers ----
@@ -386,18 +402,23 @@ class Device:
         self._call(lib.tavrin_device_allow_imperfect_clones, allow)
 
     def set_movement_riding(self, enabled: bool, milliseconds: int = 0) -> None:
+        """Off, or riding for milliseconds (0 is sent as 1 ms, above 65535 as 65535)."""
         self._call(lib.tavrin_device_set_movement_riding, int(enabled), milliseconds)
 
     def set_emit_pace(self, mode: int, value: int = 0, extra: int = 0) -> None:
+        """Mode 0 to 2; value is used with mode 2 only; extra 0 for none."""
         self._call(lib.tavrin_device_set_emit_pace, mode, value, extra)
 
     def set_bearing(self, milliseconds: int, mode: int = 0) -> None:
+        """Bearing duration (0 for none) and mode 0 or 1."""
         self._call(lib.tavrin_device_set_bearing, milliseconds, mode)
 
     def set_render(self, mode: int, flag: bool = False) -> None:
+        """Render mode 0 to 3 and its flag."""
         self._call(lib.tavrin_device_set_render, mode, flag)
 
     def set_spread(self, value: int) -> None:
+        """The spread value."""
         self._call(lib.tavrin_device_set_spread, value)
 
     def set_name(self, name: str) -> None:
@@ -405,12 +426,15 @@ class Device:
         self._call(lib.tavrin_device_set_name, name.encode())
 
     def clear_name(self) -> None:
+        """Clears the box's name."""
         self._call(lib.tavrin_device_clear_name)
 
     def led(self, target: int, mode: int, value: int = 0) -> None:
+        """Target 0 to 2, mode 0 to 3."""
         self._call(lib.tavrin_device_led, target, mode, value)
 
     def reboot(self, target: int) -> None:
+        """Target 0 to 3."""
         self._call(lib.tavrin_device_reboot, target)
 
     def reset(self) -> None:
@@ -419,6 +443,7 @@ class Device:
         self._call(lib.tavrin_device_reset)
 
     def factory_reset(self) -> None:
+        """As reset, with the box returning to its factory state."""
         self._call(lib.tavrin_device_factory_reset)
 
     def reconnect(self) -> None:

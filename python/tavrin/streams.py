@@ -35,6 +35,7 @@ from .records import (
 )
 
 T = TypeVar("T")
+S = TypeVar("S", bound="_Stream")
 
 
 class _Stream(Generic[T]):
@@ -86,7 +87,7 @@ class _Stream(Generic[T]):
         except Exception:
             pass
 
-    def __enter__(self):
+    def __enter__(self: "S") -> "S":
         return self
 
     def __exit__(self, *exc: object) -> None:

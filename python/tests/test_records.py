@@ -2,8 +2,6 @@
 back unchanged, and carried to tavrin-sim and read back from it."""
 from __future__ import annotations
 
-import os
-import signal
 import unittest
 
 import tavrin
@@ -33,7 +31,6 @@ from tavrin import (
     UsageClass,
     UsageEvent,
 )
-from tavrin import _cstructs as R
 from tavrin import records
 
 from .support import SimBox
