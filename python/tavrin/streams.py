@@ -17,6 +17,7 @@ import asyncio
 import ctypes
 import os
 import select
+import threading
 import time
 from typing import Any, AsyncIterator, Callable, Generic, Iterator, Optional, TypeVar
 
@@ -50,22 +51,11 @@ class _Stream(Generic[T]):
     _fd: Callable[[int], int]
 
     def __init__(self, ptr: int) -> None:
-        # The descriptor we watch (a duplicate of the library's) is closed
-        # with the handle, once no waiter can still be polling it.
-        watched: list[int] = []
-        free_handle = type(self)._free
-
-        def free(handle: int) -> None:
-            free_handle(handle)
-            for fd in watched:
-                if fd >= 0:
-                    os.close(fd)
-
-        self._watched = watched
-        self._handle = Handle(ptr, free, self._what)
+        self._handle = Handle(ptr, type(self)._free, self._what)
         # A pipe of our own that close() writes to, so that waiters wake.
         self._wake_r, self._wake_w = os.pipe()
         os.set_blocking(self._wake_r, False)
+        self._closing = threading.Lock()
 
     def _convert(self, c: Any) -> T:
         raise NotImplementedError
@@ -74,11 +64,13 @@ class _Stream(Generic[T]):
 
     def close(self) -> None:
         """Releases the stream (and wakes whoever waits on it). Idempotent."""
-        if self._handle.closed:
-            return
-        self._handle.close()
-        os.write(self._wake_w, b"x")
-        os.close(self._wake_w)
+        with self._closing:
+            if self._wake_w < 0:
+                return
+            self._handle.close()
+            os.write(self._wake_w, b"x")
+            os.close(self._wake_w)
+            self._wake_w = -1
 
     def __del__(self) -> None:
         try:
@@ -129,21 +121,12 @@ class _Stream(Generic[T]):
             check(type(self)._recv(p, ctypes.byref(out)))
         return self._convert(out)
 
-    def _watch(self) -> int:
-        """A descriptor of our own on the library's one, so that two streams
-        sharing a descriptor can both be watched in one event loop."""
-        with self._handle.use():
-            if not self._watched:
-                fd = self.fileno()
-                self._watched.append(os.dup(fd) if fd >= 0 else -1)
-            return self._watched[0]
-
     def recv(self, timeout: Optional[float] = None) -> T:
         """The next item, waiting up to timeout seconds (None: no limit).
         Raises TimeoutError when the time passes and DisconnectedError once
         the stream has ended."""
         deadline = None if timeout is None else time.monotonic() + timeout
-        if self._watch() < 0:
+        if self.fileno() < 0:
             return self._recv_without_descriptor(deadline, timeout)
         empty_wakes = 0
         while True:
@@ -160,8 +143,8 @@ class _Stream(Generic[T]):
     def _wait(self, seconds: Optional[float]) -> bool:
         """Sleeps until the stream's descriptor is readable, close() is
         called, or the time passes; True when the descriptor woke it."""
-        with self._handle.use():
-            fd = self._watch()
+        with self._handle.use():  # the descriptor stays open while we wait
+            fd = self.fileno()
             poller = select.poll()
             poller.register(fd, select.POLLIN)
             poller.register(self._wake_r, select.POLLIN)
@@ -206,10 +189,13 @@ class _Stream(Generic[T]):
             empty_wakes = empty_wakes + 1 if await self._readable(loop) else 0
 
     async def _readable(self, loop: asyncio.AbstractEventLoop) -> bool:
+        # Each wait registers descriptors of its own, so several tasks may
+        # await one stream (or streams sharing a descriptor) in one loop.
         with self._handle.use():
-            fd = self._watch()
-            if fd < 0:
+            library_fd = self.fileno()
+            if library_fd < 0:
                 raise OSError("the library had no descriptor for this stream")
+            fd, wake_fd = os.dup(library_fd), os.dup(self._wake_r)
             woke: asyncio.Future[bool] = loop.create_future()
 
             def wake(by_stream: bool) -> None:
@@ -217,12 +203,14 @@ class _Stream(Generic[T]):
                     woke.set_result(by_stream)
 
             loop.add_reader(fd, wake, True)
-            loop.add_reader(self._wake_r, wake, False)
+            loop.add_reader(wake_fd, wake, False)
             try:
                 return await woke
             finally:
                 loop.remove_reader(fd)
-                loop.remove_reader(self._wake_r)
+                loop.remove_reader(wake_fd)
+                os.close(fd)
+                os.close(wake_fd)
 
     def __aiter__(self) -> AsyncIterator[T]:
         return self

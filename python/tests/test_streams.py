@@ -82,6 +82,15 @@ class Streams(unittest.TestCase):
         a, b = asyncio.run(main())
         self.assertNotEqual(a.text, b.text)  # each line goes to one reader
 
+    def test_two_tasks_await_one_stream(self) -> None:
+        async def main() -> tuple:
+            with self.device.logs() as logs:
+                return await asyncio.wait_for(
+                    asyncio.gather(logs.recv_async(), logs.recv_async()), timeout=5)
+
+        a, b = asyncio.run(main())
+        self.assertNotEqual(a.text, b.text)
+
     def test_an_event_stream_ends_when_the_box_is_reset(self) -> None:
         stream = self.device.catch_events([CatchFilter.watch_class(UsageClass.BUTTON)])
         self.addCleanup(stream.close)
