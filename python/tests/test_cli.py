@@ -2,6 +2,8 @@
 and the exit codes."""
 from __future__ import annotations
 
+import contextlib
+import io
 import json
 import os
 import pty
@@ -20,6 +22,19 @@ PACKAGE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 def helper(*args: str, **kw) -> subprocess.CompletedProcess:
     return subprocess.run([sys.executable, "-m", "tavrin", *args], cwd=PACKAGE_DIR,
                           capture_output=True, text=True, timeout=30, **kw)
+
+
+def helper_in_process(*args: str) -> tuple[int, str, str]:
+    """The helper's main() in this process: its exit code, stdout and stderr."""
+    from tavrin.__main__ import main
+
+    out, err = io.StringIO(), io.StringIO()
+    with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
+        try:
+            code = main(list(args))
+        except SystemExit as e:
+            code = e.code
+    return code, out.getvalue(), err.getvalue()
 
 
 class Info(unittest.TestCase):
@@ -43,9 +58,9 @@ class Info(unittest.TestCase):
         self.assertEqual(ours.stdout, theirs.stdout)
 
     def test_json_matches_tavrinctl_s(self) -> None:
-        ours = helper("--port", self.sim.port, "--json", "info")
-        self.assertEqual(ours.returncode, 0, ours.stderr)
-        doc = json.loads(ours.stdout)
+        code, out, err = helper_in_process("--port", self.sim.port, "--json", "info")
+        self.assertEqual(code, 0, err)
+        doc = json.loads(out)
         self.assertEqual(doc["version"]["name"], "cli box")
         theirs = subprocess.run([required_env("TAVRINCTL"), "--port", self.sim.port, "--json",
                                  "info"], capture_output=True, text=True, timeout=30)
@@ -61,16 +76,16 @@ class Info(unittest.TestCase):
         ]
         for args, code, message in cases:
             with self.subTest(args=args):
-                run = helper(*args)
-                self.assertEqual(run.returncode, code, run.stderr)
-                self.assertRegex(run.stderr, message)
-                self.assertEqual(run.stdout, "")
+                got, out, err = helper_in_process(*args)
+                self.assertEqual(got, code, err)
+                self.assertRegex(err, message)
+                self.assertEqual(out, "")
 
     def test_a_box_of_another_protocol_exits_4(self) -> None:
         with SimBox("--proto", "7") as old:
-            run = helper("--port", old.port, "info")
-        self.assertEqual(run.returncode, 4)
-        self.assertIn("speaks protocol 7", run.stderr)
+            code, _, err = helper_in_process("--port", old.port, "info")
+        self.assertEqual(code, 4)
+        self.assertIn("speaks protocol 7", err)
 
 
 class Flash(unittest.TestCase):
@@ -116,9 +131,9 @@ class Flash(unittest.TestCase):
 
     def test_a_refused_image_exits_5(self) -> None:
         with SimBox("--fw-corrupt-byte", "100") as sim:
-            run = helper("--port", sim.port, "flash", self.image)
-        self.assertEqual(run.returncode, 5, run.stderr)
-        self.assertIn("flashing:", run.stderr)
+            code, _, err = helper_in_process("--port", sim.port, "flash", self.image)
+        self.assertEqual(code, 5, err)
+        self.assertIn("flashing:", err)
 
     def test_ctrl_c_cancels_the_transfer_on_the_box(self) -> None:
         with open(self.image, "wb") as f:
