@@ -124,6 +124,28 @@ class ThroughTheBox(unittest.TestCase):
         self.assertTrue(firmware.chip1_present)
         self.assertEqual(firmware.chip1_value, firmware.chip0_value)
 
+    def test_settings_come_back_in_the_option_replies(self) -> None:
+        d = self.device
+        d.set_movement_riding(True, 250)
+        self.assertEqual(d.query_movement_riding(), records.MovementRiding(True, 250))
+        d.set_movement_riding(False)
+        self.assertEqual(d.query_movement_riding(), records.MovementRiding(False, 0))
+        d.set_emit_pace(2, 7, 9)
+        pace = d.query_emit_pace()
+        self.assertEqual((pace.mode, pace.value, pace.optional), (2, 7, 9))
+        d.set_bearing(300, 1)
+        self.assertEqual(d.query_bearing(), records.Bearing(300, 1))
+        d.set_render(2, True)
+        self.assertEqual(d.query_render(), records.RenderStatus(2, True, False))
+        d.set_spread(77)
+        self.assertEqual(d.query_spread().value0, 77)
+        d.set_name("renamed")
+        self.assertEqual(d.query_version().name, "renamed")
+        d.clear_name()
+        self.assertEqual(d.query_version().name, "")
+        d.allow_imperfect_clones(False)
+        self.assertFalse(d.query_imperfect().allowed)
+
     def test_locks_come_back_in_the_box_s_table(self) -> None:
         d = self.device
         d.lock(Axis.X)
