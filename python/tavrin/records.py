@@ -539,7 +539,7 @@ class Rate:
         return hz.value if lib.tavrin_rate_native_hz(self._to_c(), ctypes.byref(hz)) else None
 
 
-def _plain_record(c_type: type, *, flags: Sequence[str] = ()):
+def _plain_record(*, flags: Sequence[str] = ()):
     """A from-C converter for records whose fields map one to one."""
 
     def from_c(cls, c):
@@ -565,7 +565,7 @@ class Stats:
     value7: int
     session: int
 
-    _from_c = _plain_record(R.TavrinStats)
+    _from_c = _plain_record()
 
 
 @dataclass(frozen=True)
@@ -578,7 +578,7 @@ class Counters:
     reconnects: int
     restarts: int
 
-    _from_c = _plain_record(R.TavrinCounters)
+    _from_c = _plain_record()
 
 
 @dataclass(frozen=True)
@@ -590,7 +590,7 @@ class ImperfectStatus:
     flag1: bool
     flag2: bool
 
-    _from_c = _plain_record(R.TavrinImperfectStatus, flags=("allowed", "flag1", "flag2"))
+    _from_c = _plain_record(flags=("allowed", "flag1", "flag2"))
 
 
 @dataclass(frozen=True)
@@ -604,7 +604,7 @@ class EmitPaceStatus:
     value4: int
     flag: bool
 
-    _from_c = _plain_record(R.TavrinEmitPaceStatus, flags=("flag",))
+    _from_c = _plain_record(flags=("flag",))
 
 
 @dataclass(frozen=True)
@@ -614,7 +614,7 @@ class Bearing:
     millis: int
     mode: int
 
-    _from_c = _plain_record(R.TavrinBearing)
+    _from_c = _plain_record()
 
 
 @dataclass(frozen=True)
@@ -625,7 +625,7 @@ class RenderStatus:
     flag_a: bool
     flag_b: bool
 
-    _from_c = _plain_record(R.TavrinRenderStatus, flags=("flag_a", "flag_b"))
+    _from_c = _plain_record(flags=("flag_a", "flag_b"))
 
 
 @dataclass(frozen=True)
@@ -635,7 +635,7 @@ class SpreadStatus:
     value0: int
     value1: int
 
-    _from_c = _plain_record(R.TavrinSpreadStatus)
+    _from_c = _plain_record()
 
 
 @dataclass(frozen=True)
@@ -859,7 +859,7 @@ class PatchEntry:
     param16: int
     value: int
 
-    _from_c = _plain_record(R.TavrinPatchEntry)
+    _from_c = _plain_record()
 
 
 @dataclass(frozen=True)
@@ -885,7 +885,7 @@ class SetupPacket:
     index: int = 0
     length: int = 0
 
-    _from_c = _plain_record(R.TavrinSetupPacket)
+    _from_c = _plain_record()
 
     def _to_c(self) -> R.TavrinSetupPacket:
         return R.TavrinSetupPacket(self.request_type, self.request, self.value, self.index,
@@ -1218,7 +1218,7 @@ class TimePoint:
     box_us: int
     lag_ns: int
 
-    _from_c = _plain_record(R.TavrinTimePoint)
+    _from_c = _plain_record()
 
 
 @dataclass(frozen=True)

@@ -105,12 +105,28 @@ class _Stream(Generic[T]):
             got = type(self)._try_recv(p, ctypes.byref(out))
         return self._convert(out) if got else None
 
-    def _ended(self, empty_wakes: int) -> bool:
-        """Whether, after a try_recv came back empty, the stream has ended.
-        Log and notice streams have no connection flag: their descriptor
-        stays readable with nothing to take only once the session is gone,
-        so two such wake-ups in a row mean the end."""
-        return empty_wakes >= 2
+    def _readable_now(self) -> bool:
+        with self._handle.use():
+            poller = select.poll()
+            poller.register(self.fileno(), select.POLLIN)
+            return bool(poller.poll(0))
+
+    def _end_or_item(self) -> tuple[bool, Optional[T]]:
+        """After a try_recv came back empty: (True, None) when the stream
+        has ended, (False, item) when an item turned up meanwhile, (False,
+        None) to go on waiting. Log and notice streams have no connection
+        flag, but their descriptor stays readable with nothing to take only
+        once the session is gone: readable and empty twice in a row, with
+        no wait between, is the end. (Another reader taking a new item in
+        each of those two instants would be taken for the end; the library's
+        own receive then waits for the next item.)"""
+        for _ in range(2):
+            if not self._readable_now():
+                return False, None
+            item = self.try_recv()
+            if item is not None:
+                return False, item
+        return True, None
 
     def _finish(self) -> T:
         """The blocking receive of the library for a stream believed ended:
@@ -128,29 +144,36 @@ class _Stream(Generic[T]):
         deadline = None if timeout is None else time.monotonic() + timeout
         if self.fileno() < 0:
             return self._recv_without_descriptor(deadline, timeout)
-        empty_wakes = 0
         while True:
-            item = self.try_recv()
+            item = self._next_or_end()
             if item is not None:
                 return item
-            if self._ended(empty_wakes):
-                return self._finish()
             remaining = None if deadline is None else deadline - time.monotonic()
             if remaining is not None and remaining <= 0:
                 raise TimeoutError(f"no item from the {self._what} within {timeout} s")
-            empty_wakes = empty_wakes + 1 if self._wait(remaining) else 0
+            self._wait(remaining)
 
-    def _wait(self, seconds: Optional[float]) -> bool:
+    def _next_or_end(self) -> Optional[T]:
+        """An item if one is there, None to wait for one; raises
+        DisconnectedError once the stream has ended."""
+        item = self.try_recv()
+        if item is not None:
+            return item
+        ended, item = self._end_or_item()
+        if item is not None:
+            return item
+        return self._finish() if ended else None
+
+    def _wait(self, seconds: Optional[float]) -> None:
         """Sleeps until the stream's descriptor is readable, close() is
-        called, or the time passes; True when the descriptor woke it."""
+        called, or the time passes."""
         with self._handle.use():  # the descriptor stays open while we wait
             fd = self.fileno()
             poller = select.poll()
             poller.register(fd, select.POLLIN)
             poller.register(self._wake_r, select.POLLIN)
             ms = None if seconds is None else max(0, int(seconds * 1000 + 0.999))
-            events = poller.poll(ms)
-        return any(f == fd for f, _ in events)
+            poller.poll(ms)
 
     def _recv_without_descriptor(self, deadline: Optional[float], timeout: Optional[float]) -> T:
         # No descriptor to wait on: the library's own receive waits instead.
@@ -179,16 +202,13 @@ class _Stream(Generic[T]):
         """The next item, awaiting the descriptor in the running loop.
         Raises DisconnectedError once the stream has ended."""
         loop = asyncio.get_running_loop()
-        empty_wakes = 0
         while True:
-            item = self.try_recv()
+            item = self._next_or_end()
             if item is not None:
                 return item
-            if self._ended(empty_wakes):
-                return self._finish()
-            empty_wakes = empty_wakes + 1 if await self._readable(loop) else 0
+            await self._readable(loop)
 
-    async def _readable(self, loop: asyncio.AbstractEventLoop) -> bool:
+    async def _readable(self, loop: asyncio.AbstractEventLoop) -> None:
         # Each wait registers descriptors of its own, so several tasks may
         # await one stream (or streams sharing a descriptor) in one loop.
         with self._handle.use():
@@ -196,16 +216,16 @@ class _Stream(Generic[T]):
             if library_fd < 0:
                 raise OSError("the library had no descriptor for this stream")
             fd, wake_fd = os.dup(library_fd), os.dup(self._wake_r)
-            woke: asyncio.Future[bool] = loop.create_future()
+            woke: asyncio.Future[None] = loop.create_future()
 
-            def wake(by_stream: bool) -> None:
+            def wake() -> None:
                 if not woke.done():
-                    woke.set_result(by_stream)
+                    woke.set_result(None)
 
-            loop.add_reader(fd, wake, True)
-            loop.add_reader(wake_fd, wake, False)
+            loop.add_reader(fd, wake)
+            loop.add_reader(wake_fd, wake)
             try:
-                return await woke
+                await woke
             finally:
                 loop.remove_reader(fd)
                 loop.remove_reader(wake_fd)
@@ -230,8 +250,10 @@ class _Subscription(_Stream[T]):
     _is_connected: Callable[[int], bool]
     _dropped: Callable[[int], int]
 
-    def _ended(self, empty_wakes: int) -> bool:
-        return not self.is_connected
+    def _end_or_item(self) -> tuple[bool, Optional[T]]:
+        # Once the subscription has ended nothing new arrives; the library's
+        # receive hands out what is left, then reports the end, at once.
+        return (not self.is_connected), None
 
     @property
     def is_connected(self) -> bool:

@@ -83,6 +83,16 @@ class Conversions(unittest.TestCase):
             with self.subTest(event=type(event).__name__):
                 self.assertEqual(records.catch_event_from_c(event._to_c()), event)
 
+    def test_a_control_transfer_s_setup_and_data_are_read_apart(self) -> None:
+        setup = bytes([0x80, 6, 0, 1, 0, 0, 18, 0])
+        event = TrafficEvent(1, 0, CatchClass.CONTROL, 0, Direction.IN, 0, 12, setup + b"abcd")
+        self.assertEqual(event.setup, setup)
+        self.assertEqual(event.data, b"abcd")
+        hid = TrafficEvent(1, 0, CatchClass.HID_IN, 1, Direction.IN, 0, 4, b"wxyz")
+        self.assertIsNone(hid.setup)
+        self.assertEqual(hid.data, b"wxyz")
+        self.assertFalse(hid.truncated)
+
     def test_bytes_beyond_a_record_field_are_refused(self) -> None:
         with self.assertRaisesRegex(ValueError, "match holds at most 16 bytes"):
             RewriteRule(RewriteClass.HID_IN, 1, Direction.IN, RewriteAction.DROP,
