@@ -19,6 +19,7 @@ the library's message.
 from __future__ import annotations
 
 import ctypes as _ctypes
+import os as _os
 from typing import List as _List, Optional as _Optional
 
 from . import _cstructs as _R
@@ -42,14 +43,15 @@ QUERY_TIMEOUT_MS: int = _clib.tavrin_default_query_timeout_ms()
 TRANSFER_TIMEOUT_MS: int = _clib.tavrin_default_transfer_timeout_ms()
 
 
-def open(path: _Optional[str] = None, id: _Optional[str] = None) -> Device:  # noqa: A001
+def open(path: _Optional[str | _os.PathLike[str]] = None,  # noqa: A001
+         id: _Optional[str] = None) -> Device:
     """Opens a box: the one on serial port path, the one whose MAC (any
     separators, any case) or USB serial number (any case) is id, or, with
     neither, the first box the port scan lists."""
     if path is not None and id is not None:
         raise ValueError("give a path or an id, not both")
     if path is not None:
-        return Device(_opened(_clib.tavrin_device_open, path.encode()))
+        return Device(_opened(_clib.tavrin_device_open, _os.fsencode(path)))
     if id is not None:
         return Device(_opened(_clib.tavrin_device_open_by_id, id.encode()))
     return Device(_opened(_clib.tavrin_device_find))
