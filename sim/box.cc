@@ -1,4 +1,5 @@
 #include "sim/box.h"
+#include "sim/setting_apply.h"
 
 #include <algorithm>
 #include <string>
@@ -60,6 +61,7 @@ void Box::register_handlers() {
   handlers_[FrameType::Transform] = &Box::on_transform;
   handlers_[FrameType::Rewrite] = &Box::on_rewrite;
   handlers_[FrameType::Patch] = &Box::on_patch;
+  handlers_[FrameType::Setting] = &Box::on_setting;
 }
 
 // The answers built from what the host told the box; they run under
@@ -412,6 +414,8 @@ void Box::on_rewrite(const Frame& frame) {
 void Box::on_patch(const Frame& frame) {
   patches_.apply(frame.payload, config_.options.imperfect.allowed);
 }
+
+void Box::on_setting(const Frame& frame) { apply_setting(config_, frame.payload); }
 
 void Box::on_update(const Frame& frame) {
   const auto delay = update_.faults().answer_delay;

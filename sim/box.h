@@ -202,6 +202,7 @@ class Box {
   void on_transform(const Frame& frame);
   void on_rewrite(const Frame& frame);
   void on_patch(const Frame& frame);
+  void on_setting(const Frame& frame);
   void register_control_answers();
   void on_update(const Frame& frame);
   void on_clip_append(const Frame& frame);
