@@ -1,43 +1,183 @@
-/*
- * libtavrin: drive a Tavrin USB input-proxy box from a host program.
+/**
+ * \file tavrin.h
+ * The one public header of libtavrin: plain C (C99 and later, and C++).
  *
- * One header, plain C (C99 and later, and C++).
+ * See the \ref index "overview" for sessions, handles, threads, overflow,
+ * unplugs and event loops; each declaration below says what it does, what
+ * it takes, every status it can return and who may call it when.
+ */
+
+/**
+ * \mainpage libtavrin reference
  *
- * Errors. Every function that can fail returns a TavrinStatus and sets the
- * calling thread's last error on every call: empty after TAVRIN_OK, else a
- * UTF-8 message (tavrin_last_error_message) and, after
- * TAVRIN_ERR_PROTOCOL_VERSION, the box's version
- * (tavrin_last_error_proto_ver). Functions that return anything else
+ * libtavrin drives a Tavrin USB input-proxy box from a host program. The box
+ * sits between a physical mouse or keyboard and a computer, presents a clone
+ * of the device to the computer and forwards the physical input; on command
+ * it injects, blocks, scales, remaps and rewrites input, reports the input
+ * and USB traffic that passes through it, streams its log lines, plays clips
+ * and takes firmware updates. The library reaches the box through its USB
+ * serial bridge (USB 1a86:55d3) and speaks protocol version 9.
+ *
+ * \section errors Errors and the last error
+ *
+ * Every function that can fail returns a ::TavrinStatus and sets the
+ * calling thread's last error on every call: empty after ::TAVRIN_OK, else a
+ * UTF-8 message (tavrin_last_error_message()) and, after
+ * ::TAVRIN_ERR_PROTOCOL_VERSION, the box's version
+ * (tavrin_last_error_proto_ver()). Functions that return anything else
  * (handles, counts, flags, records, nothing) never touch it: a NULL from a
  * _clone or a false from a _try_recv leaves an older message in place that
  * says nothing about that call. To read the whole message, call
  * tavrin_last_error_message(NULL, 0) for its length n, then again with a
  * buffer of n + 1 bytes.
  *
- * Threads. Every function may be called from any thread, and handles may
- * be shared between threads; the objects behind them lock for themselves.
- * Only freeing needs care: free a handle once no other thread is still
- * using that same handle (a thread that outlives the others can hold its
- * own _clone). The last error is per thread: read it on the thread that
- * made the failing call, before that thread's next status-returning call.
+ * Each function lists the statuses it can return. Two of them can come
+ * from any status-returning function: ::TAVRIN_ERR_INVALID_ARGUMENT for a
+ * NULL handle or pointer (the message names it) and ::TAVRIN_ERR_INTERNAL
+ * when an internal fault was caught before it reached the caller ("internal
+ * panic at the FFI boundary"). Every function that writes to the box can
+ * fail with ::TAVRIN_ERR_IO (the port failed, a write did not finish within
+ * 1 s, or the library is reconnecting: "io error: transport disconnected
+ * (reconnecting)") and with ::TAVRIN_ERR_PROTOCOL_VERSION (the box came back
+ * from a restart speaking another protocol version). Every query can also
+ * fail with ::TAVRIN_ERR_TIMEOUT and ::TAVRIN_ERR_NO_VALID_REPLY. A refused
+ * command (any status other than ::TAVRIN_OK) changes nothing on the host
+ * unless its description says otherwise, and its out-parameters are left
+ * untouched.
  *
- * Handles are opaque pointers released by the family's _free function,
- * which ignores NULL. A session lasts until the last handle holding it
- * is freed: each device handle holds it, a log stream does not.
+ * \section sessions Sessions, handles and their lifetimes
  *
- * Arrays. Array-filling functions take (array or NULL, capacity, total or
- * NULL): they write the full count to *total, copy min(capacity, count)
- * records and return the number copied. To size the array, call with a
- * NULL array and a total, allocate, and call again. Every call scans
- * anew, so boxes plugged in or out between the two calls change the
- * count: use the number returned, and call again if *total came out above
- * the capacity.
+ * A session is one open connection to one box: tavrin_device_open(),
+ * tavrin_device_open_by_id(), tavrin_device_find(),
+ * tavrin_device_find_mouse_box() or tavrin_device_find_keyboard_box() open
+ * it and hand out a ::TavrinDevice handle. A box belongs to one session at
+ * a time: while one session or program has its port open, opening it again
+ * fails with ::TAVRIN_ERR_IO ("... is busy: another session or program has
+ * it open").
  *
- * Log lines. Each session keeps the newest 1024 log lines of its box in
- * one queue, from the moment it is opened and whether or not a log stream
- * is open; all log streams of the session share that queue. When it is
- * full the oldest line is dropped, silently and without a count, so read
- * often enough to keep up.
+ * Handles are opaque pointers released by their family's _free function,
+ * which ignores NULL. A session lasts until the last handle holding it is
+ * freed; then its threads are joined and its port is closed, on the thread
+ * that frees that handle. These hold the session:
+ * - each ::TavrinDevice handle (tavrin_device_clone() makes another);
+ * - each ::TavrinEventStream and ::TavrinInputStream (a catch subscription
+ *   keeps its session alive);
+ * - each ::TavrinClip handle.
+ *
+ * These do not, and outlive their session harmlessly: ::TavrinLogStream and
+ * ::TavrinSessionStream (once the session is gone they hand out what they
+ * still hold, then report ::TAVRIN_ERR_DISCONNECTED). ::TavrinClipFrame,
+ * ::TavrinClipBuilder and ::TavrinTimeline belong to no session at all.
+ *
+ * Freeing the last handle of a catch subscription ends the subscription on
+ * the freeing thread (it may write to the box).
+ *
+ * \section threads Threads
+ *
+ * Every function may be called from any thread, and handles may be shared
+ * between threads; the objects behind them lock for themselves. So two
+ * threads may, for example, inject on one ::TavrinDevice while a third
+ * waits in tavrin_event_stream_recv() on a stream of the same session.
+ * The exceptions are named where they apply:
+ * - free a handle only once no other thread is still using that same handle
+ *   (a thread that outlives the others can hold its own _clone);
+ * - a ::TavrinInputStream has one reader: do not use one input stream from
+ *   two threads at once;
+ * - a ::TavrinTimeline, ::TavrinClipFrame or ::TavrinClipBuilder has no lock:
+ *   one thread at a time.
+ *
+ * The last error is per thread: read it on the thread that made the failing
+ * call, before that thread's next status-returning call.
+ *
+ * Each session runs two threads of its own: "tavrin-reader" reads the port
+ * and routes what the box sends (and reconnects when the port fails), and
+ * "tavrin-keepalive" watches the box every 500 ms and restores it after a
+ * restart. Every call runs on the caller's thread, firmware staging
+ * included. The one callback, the firmware progress function
+ * (::TavrinProgressFn), runs on the thread that called
+ * tavrin_device_stage_firmware(); no library thread ever calls into the
+ * program.
+ *
+ * Every blocking call has a limit except the plain _recv functions of the
+ * streams, which wait until something arrives or the stream ends: use the
+ * _recv_timeout forms or the descriptors when a thread must not wait
+ * forever.
+ *
+ * \section overflow When a stream or queue overflows
+ *
+ * The library never waits for a slow reader; instead each queue is bounded
+ * and drops its oldest entry to make room:
+ * - each catch subscription (::TavrinEventStream and its clones, or one
+ *   ::TavrinInputStream) queues up to 256 caught events; when full, the
+ *   oldest is dropped and counted: tavrin_event_stream_dropped(),
+ *   tavrin_input_stream_dropped();
+ * - each session keeps its box's newest 1024 log lines in one queue, from
+ *   the moment it is opened and whether or not a log stream is open; all
+ *   log streams of the session share that queue (each line goes to one
+ *   reader). When it is full the oldest line is dropped, silently and
+ *   without a count;
+ * - each ::TavrinSessionStream holds the newest 64 notices; older ones are
+ *   dropped and counted: tavrin_session_stream_dropped().
+ *
+ * \section resilience What survives an unplug or a box restart
+ *
+ * The library keeps a host-side record of what it asked the box to hold:
+ * the usage overrides of tavrin_device_press() and
+ * tavrin_device_force_release(), locks and scales, the catch table of the
+ * live subscriptions, rewrite rules, transforms, and the clip's settings and
+ * triggers. When the port fails, the session's reader thread looks for the
+ * same box again (by USB serial number and MAC, under any device name),
+ * with a backoff from 100 ms up to 2 s, until the box is back or the
+ * session ends; then it sends the record again (reapply). Meanwhile
+ * commands fail with ::TAVRIN_ERR_IO and "io error: transport disconnected
+ * (reconnecting)"; what they record stays recorded and is sent once the
+ * box is back. When the box restarts while the port stays up, the
+ * keepalive thread notices and restores the record,
+ * clip settings and triggers included.
+ *
+ * Not recorded, and so lost on a box restart: the box settings
+ * (tavrin_device_allow_imperfect_clones(), tavrin_device_set_bearing() and
+ * the rest of that family), staged patches, relative motion and the clip's
+ * content; tavrin_clip_lost() says when content this session appended was
+ * wiped. Streams and handles stay valid across both: event and input
+ * streams keep their subscriptions, log streams keep their queue.
+ *
+ * To learn of these changes without polling, open a ::TavrinSessionStream
+ * (tavrin_device_session_notices()): it reports ::TAVRIN_SESSION_DISCONNECTED,
+ * ::TAVRIN_SESSION_RECONNECTED, ::TAVRIN_SESSION_RESTART_DETECTED,
+ * ::TAVRIN_SESSION_STATE_RESTORED and ::TAVRIN_SESSION_RECOVERY_FAILED as
+ * they happen. tavrin_device_counters() counts reconnects and restarts.
+ *
+ * \section eventloop Streams in an event loop
+ *
+ * Every stream has a descriptor to wait on beside descriptors of your own
+ * in poll(), epoll, select, a GLib or libuv loop, or Python's asyncio
+ * (loop.add_reader): tavrin_event_stream_fd(), tavrin_input_stream_fd(),
+ * tavrin_log_stream_fd(), tavrin_session_stream_fd(). Each is
+ * level-triggered: it polls readable while the stream has something for
+ * _try_recv to return, and also once the stream has ended with nothing
+ * left. So:
+ * 1. wait until the descriptor polls readable;
+ * 2. call the stream's _try_recv until it returns false;
+ * 3. if the stream has ended (its plain _recv would report
+ *    ::TAVRIN_ERR_DISCONNECTED, or _is_connected is false) and the descriptor
+ *    is still readable, stop watching it; otherwise go back to 1.
+ *
+ * With epoll in edge-triggered mode, step 2 must drain the stream, or the
+ * next wake-up may never come. The descriptors belong to the library: never
+ * read, write or close them; each stays valid while its stream handle (or,
+ * for event streams, any clone of it) lives.
+ *
+ * \section arrays Arrays
+ *
+ * Array-filling functions take (array or NULL, capacity, total or NULL):
+ * they write the full count to *total, copy min(capacity, count) records and
+ * return the number copied. To size the array, call with a NULL array and a
+ * total, allocate, and call again. Every call scans anew, so boxes plugged
+ * in or out between the two calls change the count: use the number
+ * returned, and call again if *total came out above the capacity.
+ *
+ * \section text Text in records
  *
  * Text in records is NUL-terminated, truncated to the field size minus one
  * (a byte cut, which may split a multi-byte UTF-8 character) and
@@ -53,6 +193,7 @@
 #if defined(TAVRIN_BUILDING_LIBRARY)
 #define TAVRIN_API __attribute__((visibility("default")))
 #else
+/** Marks a function the library exports; empty in programs that use it. */
 #define TAVRIN_API
 #endif
 
@@ -60,13 +201,22 @@
  * program runs against reports its own through tavrin_version_string and
  * tavrin_abi_version; the ABI version is also the library's SONAME suffix
  * (libtavrin.so.9). */
+/** Major version of this header (3). */
 #define TAVRIN_VERSION_MAJOR 3
+/** Minor version of this header (4). */
 #define TAVRIN_VERSION_MINOR 4
+/** Patch version of this header (2). */
 #define TAVRIN_VERSION_PATCH 2
+/** Version of this header as text; the running library's own is
+ * tavrin_version_string(). */
 #define TAVRIN_VERSION_STRING "3.4.2"
+/** ABI version of this header, also the SONAME suffix (libtavrin.so.9); the
+ * running library's own is tavrin_abi_version(). */
 #define TAVRIN_ABI_VERSION 9
 
+/** Aligns a record to n bytes (GCC and Clang attribute). */
 #define TAVRIN_ALIGNED(n) __attribute__((aligned(n)))
+/** Packs a record without padding (GCC and Clang attribute). */
 #define TAVRIN_PACKED __attribute__((packed))
 
 #ifdef __cplusplus
@@ -75,8 +225,12 @@ extern "C" {
 
 /* ---- Status codes ------------------------------------------------------ */
 
-/* Returned by every function that can fail. 11 is never used.
- * tavrin_status_name gives each constant's name as text. */
+/**
+ * What a function that can fail reports. 11 is never used.
+ * tavrin_status_name() gives each constant's name as text, and
+ * tavrin_last_error_message() the calling thread's message for the last
+ * failure.
+ */
 typedef enum TavrinStatus {
   /** Success; the calling thread's last error is empty. */
   TAVRIN_OK = 0,
@@ -86,7 +240,7 @@ typedef enum TavrinStatus {
   TAVRIN_ERR_NOT_FOUND = 2,
   /** The version query went unanswered, or a reply was malformed or of another kind. */
   TAVRIN_ERR_NO_VALID_REPLY = 3,
-  /** The box speaks another protocol version; see tavrin_last_error_proto_ver. */
+  /** The box speaks another protocol version; see tavrin_last_error_proto_ver(). */
   TAVRIN_ERR_PROTOCOL_VERSION = 4,
   /** A query or transfer got no reply in time. */
   TAVRIN_ERR_TIMEOUT = 5,
@@ -102,7 +256,9 @@ typedef enum TavrinStatus {
   TAVRIN_ERR_INTERNAL = 10,
   /** A catch subscription needs more catch-table entries than the box holds. */
   TAVRIN_ERR_CATCH_TABLE_FULL = 12,
-  /** A catch subscription was asked for with no filter. */
+  /** A catch subscription was asked for with no filter. The functions of
+   * this header refuse an empty filter list first, with
+   * ::TAVRIN_ERR_INVALID_ARGUMENT ("empty filter list"). */
   TAVRIN_ERR_EMPTY_SUBSCRIPTION = 13,
   /** A capture was asked for on a class that arrives decoded, with no packet. */
   TAVRIN_ERR_CAPTURE_ON_DECODED = 14,
@@ -112,7 +268,9 @@ typedef enum TavrinStatus {
   TAVRIN_ERR_EVERYTHING_AS_INPUT = 16,
   /** An input subscription does not cover both edges of its input. */
   TAVRIN_ERR_INPUT_EDGES = 17,
-  /** An exact subscription names id 0xFFFF, the wire's whole-class sentinel. */
+  /** An exact subscription names id 0xFFFF, the wire's whole-class sentinel.
+   * In a ::TavrinCatchFilter id 0xFFFF means the whole class, so the
+   * functions of this header never return it. */
   TAVRIN_ERR_BLANKET_SENTINEL = 18,
   /** With or Against was used where the bearing is not known yet. */
   TAVRIN_ERR_DIRECTION_BEFORE_BEARING = 19,
@@ -152,269 +310,604 @@ typedef enum TavrinStatus {
 
 /* ---- Constants and the last error --------------------------------------- */
 
-/* ABI version of this library: 9. */
+/**
+ * The ABI version of the running library: 9, its SONAME suffix.
+ * Pure; any thread.
+ * \return 9.
+ */
 TAVRIN_API uint32_t tavrin_abi_version(void);
-/* The library's version text, "3.4.2". Static; never free it. */
+/**
+ * The running library's version text.
+ * Pure; any thread.
+ * \return "3.4.2"; static, never free it.
+ */
 TAVRIN_API const char *tavrin_version_string(void);
-/* The fixed timings, in milliseconds: keepalive cadence 500, query 1000,
- * control transfer 1500. */
+/**
+ * How often the keepalive thread looks at the box.
+ * Pure; any thread.
+ * \return 500 (milliseconds).
+ */
 TAVRIN_API uint32_t tavrin_default_keepalive_cadence_ms(void);
+/**
+ * How long a query waits for its reply.
+ * Pure; any thread.
+ * \return 1000 (milliseconds).
+ */
 TAVRIN_API uint32_t tavrin_default_query_timeout_ms(void);
+/**
+ * How long tavrin_device_transfer() waits for its reply.
+ * Pure; any thread.
+ * \return 1500 (milliseconds).
+ */
 TAVRIN_API uint32_t tavrin_default_transfer_timeout_ms(void);
 
-/* Copies the calling thread's last-error message into buf (at most
- * buf_len - 1 bytes and a NUL; nothing when buf is NULL or buf_len is 0) and
- * returns the message's full length in bytes. Call with NULL first to size
- * the buffer. Reading does not clear the message. */
+/**
+ * Copies the calling thread's last-error message into buf: at most
+ * buf_len - 1 bytes and a NUL; nothing when buf is NULL or buf_len is 0.
+ * Reading does not clear the message. Call with NULL first to size the
+ * buffer.
+ * Any thread; reads only the calling thread's record.
+ * \param buf where the message goes, or NULL.
+ * \param buf_len size of buf in bytes.
+ * \return the message's full length in bytes, without the NUL (0 after a
+ * success).
+ */
 TAVRIN_API size_t tavrin_last_error_message(char *buf, size_t buf_len);
-/* The box's protocol version when the calling thread's last failure was
- * TAVRIN_ERR_PROTOCOL_VERSION, else 0. */
+/**
+ * The box's protocol version after a failure with
+ * ::TAVRIN_ERR_PROTOCOL_VERSION.
+ * Any thread; reads only the calling thread's record.
+ * \return that version when the calling thread's last status-returning call
+ * failed with ::TAVRIN_ERR_PROTOCOL_VERSION, else 0.
+ */
 TAVRIN_API uint8_t tavrin_last_error_proto_ver(void);
-/* The name of a status constant as static text ("TAVRIN_OK",
- * "TAVRIN_ERR_TIMEOUT", ...); "TAVRIN_ERR_UNKNOWN" for any other value.
- * Never NULL; never free it. Touches no last error. */
+/**
+ * The name of a status constant as text ("TAVRIN_OK",
+ * "TAVRIN_ERR_TIMEOUT", ...). Touches no last error.
+ * Pure; any thread.
+ * \param status any value.
+ * \return static text, never NULL, never to be freed; "TAVRIN_ERR_UNKNOWN"
+ * for a value the header does not define.
+ */
 TAVRIN_API const char *tavrin_status_name(TavrinStatus status);
 
 /* ---- Port scan ---------------------------------------------------------- */
 
-/* One box's serial port, as listed by tavrin_find_ports. 646 bytes. */
+/** One box's serial port, as listed by tavrin_find_ports() (646 bytes). */
 typedef struct TavrinPortInfo {
-  char path[512];     /* device path, NUL-terminated */
-  uint16_t vid;       /* USB vendor id */
-  uint16_t pid;       /* USB product id */
-  char serial[128];   /* USB serial number, NUL-terminated (at most 127 bytes
+  char path[512];     /**< device path, NUL-terminated */
+  uint16_t vid;       /**< USB vendor id */
+  uint16_t pid;       /**< USB product id */
+  char serial[128];   /**< USB serial number, NUL-terminated (at most 127 bytes
                          kept); all zero when the device reports none */
-  uint8_t has_serial; /* 1 when the device reports a serial number, else 0 */
-  uint8_t reserved;   /* padding, always 0 */
+  uint8_t has_serial; /**< 1 when the device reports a serial number, else 0 */
+  uint8_t reserved;   /**< padding, always 0 */
 } TavrinPortInfo;
 
-/* Lists the serial ports of attached boxes (USB 1a86:55d3), in the order
- * the system enumerates them. Writes the number of ports to *total (when
- * total is not NULL); when out is not NULL copies the first
- * min(capacity, count) records and returns how many it copied, else returns
- * 0. Call with out NULL first to size the array. A failed scan lists
- * nothing. Never touches the last error. */
+/**
+ * Lists the serial ports of attached boxes (USB 1a86:55d3), in the order
+ * the system enumerates them; it does not open them (see tavrin_list()).
+ * Follows the array rules of the \ref arrays "overview". A failed scan
+ * lists nothing. Never touches the last error.
+ * Any thread.
+ * \param out array to fill, or NULL to count only.
+ * \param capacity records out holds.
+ * \param total where the number of ports goes, or NULL.
+ * \return the number of records copied (0 when out is NULL).
+ */
 TAVRIN_API size_t tavrin_find_ports(TavrinPortInfo *out, size_t capacity, size_t *total);
 /* ---- Sessions: opening a box and its version -------------------------- */
 
-/* A session with one box. Each handle holds one share; the session ends
- * when the last handle is freed (tavrin_device_free). */
+/**
+ * A handle on a session with one box. Each handle holds one share of the
+ * session; the session ends when the last share goes (see \ref sessions).
+ * Any thread may use a handle, and several threads the same handle at once;
+ * free it with tavrin_device_free() once no other thread uses it.
+ */
 typedef struct TavrinDevice TavrinDevice;
 
-/* What the box reports about itself (43 bytes). */
+/** What the box reports about itself (43 bytes). */
 typedef struct TavrinVersion {
-  uint8_t proto;            /* protocol version; this library speaks 9 */
-  uint8_t version_bytes[3]; /* firmware version bytes, as sent */
-  uint8_t mac[6];           /* the box's MAC address */
-  char name[33];            /* the box's name, at most 32 bytes */
+  uint8_t proto;            /**< protocol version; this library speaks 9 */
+  uint8_t version_bytes[3]; /**< firmware version bytes, as sent */
+  uint8_t mac[6];           /**< the box's MAC address */
+  char name[33];            /**< the box's name, at most 32 bytes, NUL-terminated */
 } TavrinVersion;
 
-/* The device the box clones (140 bytes). */
+/** The device the box clones (140 bytes). */
 typedef struct TAVRIN_ALIGNED(2) TavrinDeviceInfo {
-  uint8_t ids[8];  /* identification bytes, as sent */
-  uint8_t flag0;   /* device flag, reply byte 9 bit 0 (0 or 1); its meaning is the
+  uint8_t ids[8];  /**< identification bytes, as sent */
+  uint8_t flag0;   /**< device flag, reply byte 9 bit 0 (0 or 1); its meaning is the
                       box's, passed through unchanged */
-  uint8_t flag1;   /* device flag, reply byte 9 bit 1 (0 or 1); passed through */
-  uint8_t kind;    /* 1 keyboard, 2 mouse, 0 anything else */
-  char name[128];  /* at most 127 bytes */
+  uint8_t flag1;   /**< device flag, reply byte 9 bit 1 (0 or 1); passed through */
+  uint8_t kind;    /**< 1 keyboard, 2 mouse, 0 anything else */
+  char name[128];  /**< the cloned device's name, at most 127 bytes, NUL-terminated */
 } TavrinDeviceInfo;
 
-/* One entry of tavrin_list (832 bytes). */
+/** One entry of tavrin_list() (832 bytes). */
 typedef struct TavrinBoxInfo {
-  TavrinPortInfo port;
-  TavrinVersion version;
-  TavrinDeviceInfo device_info; /* all zero when absent */
-  uint8_t has_device_info;      /* 0 when the box speaks another protocol */
+  TavrinPortInfo port;          /**< the box's serial port */
+  TavrinVersion version;        /**< what the box reported about itself */
+  TavrinDeviceInfo device_info; /**< the device it clones; all zero when absent */
+  uint8_t has_device_info;      /**< 1 with device_info; 0 when the box speaks
+                                     another protocol (version.proto says which) */
 } TavrinBoxInfo;
 
-/* Lists the boxes that answer, in port scan order (array-filling rules).
- * Opens every box port in turn to ask its version, so it takes a moment:
- * up to about 1.25 s for each port whose box does not answer. Never touches
- * the last error. */
+/**
+ * Lists the boxes that answer, in port scan order, following the array
+ * rules of the \ref arrays "overview". Opens every box port in turn to ask
+ * its version, so it takes a moment: up to about 1.25 s for each port whose
+ * box does not answer. A port that cannot be opened (held by another
+ * program) or whose box does not answer is left out; a box held by a
+ * session of this process is listed from that session. Never touches the
+ * last error.
+ * Any thread.
+ * \param out array to fill, or NULL to count only.
+ * \param capacity records out holds.
+ * \param total where the number of boxes goes, or NULL.
+ * \return the number of records copied (0 when out is NULL).
+ */
 TAVRIN_API size_t tavrin_list(TavrinBoxInfo *out, size_t capacity, size_t *total);
-/* Opens the first box the port scan lists; when that one fails, later
- * boxes are not tried. */
+/**
+ * Opens the first box the port scan lists; when that one fails, later
+ * boxes are not tried.
+ * Any thread.
+ * \param out where the new handle goes; written only on success.
+ * \retval TAVRIN_OK the session is open.
+ * \retval TAVRIN_ERR_INVALID_ARGUMENT out is NULL ("null pointer").
+ * \retval TAVRIN_ERR_NOT_FOUND no box port is attached.
+ * \retval TAVRIN_ERR_IO the port could not be opened (busy, no permission,
+ *         gone, not a serial port) or written.
+ * \retval TAVRIN_ERR_NO_VALID_REPLY the box did not answer the version query
+ *         (5 tries of 250 ms).
+ * \retval TAVRIN_ERR_PROTOCOL_VERSION the box speaks another protocol
+ *         version (see tavrin_last_error_proto_ver()).
+ * \retval TAVRIN_ERR_INTERNAL an internal fault was caught.
+ */
 TAVRIN_API TavrinStatus tavrin_device_find(TavrinDevice **out);
-/* Opens the box on a serial port path (for example /dev/ttyACM0). */
+/**
+ * Opens the box on a serial port path: opens the port, starts the
+ * session's threads and runs the version handshake.
+ * Any thread.
+ * \param path the port, for example "/dev/ttyACM0"; UTF-8.
+ * \param out where the new handle goes; written only on success.
+ * \retval TAVRIN_OK the session is open.
+ * \retval TAVRIN_ERR_INVALID_ARGUMENT path or out is NULL ("null pointer"),
+ *         or path is not valid UTF-8.
+ * \retval TAVRIN_ERR_IO the port could not be opened (busy, no permission,
+ *         does not exist, not a serial port) or written.
+ * \retval TAVRIN_ERR_NO_VALID_REPLY the box did not answer the version query
+ *         (5 tries of 250 ms).
+ * \retval TAVRIN_ERR_PROTOCOL_VERSION the box speaks another protocol
+ *         version (see tavrin_last_error_proto_ver()).
+ * \retval TAVRIN_ERR_INTERNAL an internal fault was caught.
+ */
 TAVRIN_API TavrinStatus tavrin_device_open(const char *path, TavrinDevice **out);
-/* Opens the box whose MAC (any separators, any case) or USB serial number
- * (any case) matches id; TAVRIN_ERR_PROTOCOL_VERSION when that box speaks
- * another protocol. Lists the boxes first, as tavrin_list does. */
+/**
+ * Opens the box whose MAC (any separators, any case) or USB serial number
+ * (any case) matches id. Lists the boxes first, as tavrin_list() does.
+ * Any thread.
+ * \param id the MAC or serial number; UTF-8.
+ * \param out where the new handle goes; written only on success.
+ * \retval TAVRIN_OK the session is open.
+ * \retval TAVRIN_ERR_INVALID_ARGUMENT id or out is NULL ("null pointer"), or
+ *         id is not valid UTF-8.
+ * \retval TAVRIN_ERR_NOT_FOUND no listed box matches id.
+ * \retval TAVRIN_ERR_PROTOCOL_VERSION the matching box speaks another
+ *         protocol version.
+ * \retval TAVRIN_ERR_IO the matching port could not be opened or written.
+ * \retval TAVRIN_ERR_NO_VALID_REPLY the box stopped answering between the
+ *         listing and the open.
+ * \retval TAVRIN_ERR_INTERNAL an internal fault was caught.
+ */
 TAVRIN_API TavrinStatus tavrin_device_open_by_id(const char *id, TavrinDevice **out);
-/* Opens the first listed box that clones a mouse, or a keyboard. When none
- * does and a box speaks another protocol, fails with
- * TAVRIN_ERR_PROTOCOL_VERSION (that box's version in the last error), else
- * with TAVRIN_ERR_NOT_FOUND. */
+/**
+ * Opens the first listed box that clones a mouse (::TavrinDeviceInfo kind
+ * 2). Lists the boxes first, as tavrin_list() does.
+ * Any thread.
+ * \param out where the new handle goes; written only on success.
+ * \retval TAVRIN_OK the session is open.
+ * \retval TAVRIN_ERR_INVALID_ARGUMENT out is NULL ("null pointer").
+ * \retval TAVRIN_ERR_PROTOCOL_VERSION no box clones a mouse and a listed box
+ *         speaks another protocol (that box's version in the last error).
+ * \retval TAVRIN_ERR_NOT_FOUND no box clones a mouse.
+ * \retval TAVRIN_ERR_IO the chosen port could not be opened or written.
+ * \retval TAVRIN_ERR_NO_VALID_REPLY the chosen box stopped answering.
+ * \retval TAVRIN_ERR_INTERNAL an internal fault was caught.
+ */
 TAVRIN_API TavrinStatus tavrin_device_find_mouse_box(TavrinDevice **out);
+/**
+ * Opens the first listed box that clones a keyboard (::TavrinDeviceInfo
+ * kind 1); otherwise as tavrin_device_find_mouse_box().
+ * Any thread.
+ * \param out where the new handle goes; written only on success.
+ * \retval TAVRIN_OK the session is open.
+ * \retval TAVRIN_ERR_INVALID_ARGUMENT out is NULL ("null pointer").
+ * \retval TAVRIN_ERR_PROTOCOL_VERSION no box clones a keyboard and a listed
+ *         box speaks another protocol (that box's version in the last error).
+ * \retval TAVRIN_ERR_NOT_FOUND no box clones a keyboard.
+ * \retval TAVRIN_ERR_IO the chosen port could not be opened or written.
+ * \retval TAVRIN_ERR_NO_VALID_REPLY the chosen box stopped answering.
+ * \retval TAVRIN_ERR_INTERNAL an internal fault was caught.
+ */
 TAVRIN_API TavrinStatus tavrin_device_find_keyboard_box(TavrinDevice **out);
-/* A new handle on the same session; NULL for NULL. */
+/**
+ * A new handle on the same session, to be freed on its own. Never touches
+ * the last error.
+ * Any thread, also while other threads use device.
+ * \param device a handle, or NULL.
+ * \return the new handle; NULL for NULL (or when memory runs out).
+ */
 TAVRIN_API TavrinDevice *tavrin_device_clone(const TavrinDevice *device);
-/* Releases one handle; NULL is ignored. */
+/**
+ * Releases one handle. Freeing the session's last share joins its threads
+ * and closes the port on the calling thread.
+ * Any thread, once no other thread uses this same handle.
+ * \param device the handle, or NULL (ignored).
+ */
 TAVRIN_API void tavrin_device_free(TavrinDevice *device);
-/* Asks the box for its version (waits up to the query timeout). */
+/**
+ * Asks the box for its version (waits up to the query timeout, 1 s).
+ * Any thread.
+ * \param device the session.
+ * \param out the record to fill; written whole only on success.
+ * \retval TAVRIN_OK *out holds the box's answer.
+ * \retval TAVRIN_ERR_INVALID_ARGUMENT device or out is NULL ("null pointer").
+ * \retval TAVRIN_ERR_TIMEOUT the box did not answer within 1 s.
+ * \retval TAVRIN_ERR_NO_VALID_REPLY the answer was malformed.
+ * \retval TAVRIN_ERR_IO the query could not be written.
+ * \retval TAVRIN_ERR_PROTOCOL_VERSION the box came back speaking another
+ *         protocol version.
+ * \retval TAVRIN_ERR_INTERNAL an internal fault was caught.
+ */
 TAVRIN_API TavrinStatus tavrin_device_query_version(const TavrinDevice *device,
                                                     TavrinVersion *out);
 
 /* ---- Box queries ------------------------------------------------------- */
 
-/* Eleven health flags: byte i is flag i (0 or 1), bit i of the box's health
+/** Eleven health flags: byte i is flag i (0 or 1), bit i of the box's health
  * word. The flags mean something to the box only; they are passed through. */
 typedef struct TavrinHealth {
-  uint8_t flags[11];
+  uint8_t flags[11]; /**< flag i at index i, 0 or 1 */
 } TavrinHealth;
 
-/* Capabilities of the cloned device (14 bytes). Flags are 0 or 1; those
+/** Capabilities of the cloned device (14 bytes). Flags are 0 or 1; those
  * marked "passed through" mean something to the box only. */
 typedef struct TavrinCaps {
-  uint8_t buttons;        /* button count of the cloned device */
-  uint8_t pointer_flag0;  /* pointer flag, reply byte 2 bit 0; counts for has_mouse */
-  uint8_t pointer_flag1;  /* pointer flag, reply byte 2 bit 1; counts for has_mouse */
-  uint8_t pointer_flag2;  /* pointer flag, reply byte 2 bit 2; counts for has_mouse */
-  uint8_t pointer_flag4;  /* pointer flag, reply byte 2 bit 4; passed through */
-  uint8_t pointer_flag3;  /* pointer flag, reply byte 2 bit 3; passed through */
-  uint8_t interfaces;     /* USB interfaces of the clone: 0 while none is presented;
+  uint8_t buttons;        /**< button count of the cloned device */
+  uint8_t pointer_flag0;  /**< pointer flag, reply byte 2 bit 0; counts for has_mouse */
+  uint8_t pointer_flag1;  /**< pointer flag, reply byte 2 bit 1; counts for has_mouse */
+  uint8_t pointer_flag2;  /**< pointer flag, reply byte 2 bit 2; counts for has_mouse */
+  uint8_t pointer_flag4;  /**< pointer flag, reply byte 2 bit 4; passed through */
+  uint8_t pointer_flag3;  /**< pointer flag, reply byte 2 bit 3; passed through */
+  uint8_t interfaces;     /**< USB interfaces of the clone: 0 while none is presented;
                              2 or more: composite */
-  uint8_t keyboard_value; /* keyboard value, reply byte 4; non-zero counts for
+  uint8_t keyboard_value; /**< keyboard value, reply byte 4; non-zero counts for
                              has_keyboard */
-  uint8_t keyboard_flag0; /* keyboard flag, reply byte 5 bit 0; passed through */
-  uint8_t keyboard_flag1; /* keyboard flag, reply byte 5 bit 1; counts for has_keyboard */
-  uint8_t keyboard_flag2; /* keyboard flag, reply byte 5 bit 2; counts for has_keyboard */
-  uint8_t keyboard_flag3; /* keyboard flag, reply byte 5 bit 3; passed through */
-  uint8_t extra_flag0;    /* flag, reply byte 6 bit 0; passed through */
-  uint8_t extra_flag1;    /* flag, reply byte 6 bit 1; passed through */
+  uint8_t keyboard_flag0; /**< keyboard flag, reply byte 5 bit 0; passed through */
+  uint8_t keyboard_flag1; /**< keyboard flag, reply byte 5 bit 1; counts for has_keyboard */
+  uint8_t keyboard_flag2; /**< keyboard flag, reply byte 5 bit 2; counts for has_keyboard */
+  uint8_t keyboard_flag3; /**< keyboard flag, reply byte 5 bit 3; passed through */
+  uint8_t extra_flag0;    /**< flag, reply byte 6 bit 0; passed through */
+  uint8_t extra_flag1;    /**< flag, reply byte 6 bit 1; passed through */
 } TavrinCaps;
 
-/* Report rate of the cloned device (6 bytes). */
+/** Report rate of the cloned device (6 bytes). */
 typedef struct TavrinRate {
-  uint16_t native_interval_us; /* native report interval in microseconds;
-                                  tavrin_rate_native_hz turns it into Hz */
-  uint16_t value2;             /* second rate value, reply bytes 3-4; the box's,
+  uint16_t native_interval_us; /**< native report interval in microseconds;
+                                  tavrin_rate_native_hz() turns it into Hz */
+  uint16_t value2;             /**< second rate value, reply bytes 3-4; the box's,
                                   passed through */
-  uint8_t flag0;               /* rate flag, reply byte 5 bit 0; passed through */
-  uint8_t flag1;               /* rate flag, reply byte 5 bit 1; passed through */
+  uint8_t flag0;               /**< rate flag, reply byte 5 bit 0; passed through */
+  uint8_t flag1;               /**< rate flag, reply byte 5 bit 1; passed through */
 } TavrinRate;
 
-/* The box's statistics (30 bytes, packed: value3 and others are unaligned,
+/** The box's statistics (30 bytes, packed: value3 and others are unaligned,
  * so copy the record or read its fields by value, never through a pointer
  * to a field). value0 to value7 are counters the box keeps for itself,
  * named by their place in the reply and passed through unchanged. */
 typedef struct TAVRIN_PACKED TavrinStats {
-  uint32_t value0;  /* box statistic, reply bytes 1-4 */
-  uint32_t value1;  /* box statistic, reply bytes 5-8 */
-  uint16_t value2;  /* box statistic, reply bytes 9-10 */
-  uint32_t value3;  /* box statistic, reply bytes 11-14 */
-  uint16_t value4;  /* box statistic, reply bytes 15-16 */
-  uint32_t value5;  /* box statistic, reply bytes 17-20 */
-  uint32_t value6;  /* box statistic, reply bytes 21-24 */
-  uint32_t value7;  /* box statistic, reply bytes 25-28 */
-  uint16_t session; /* the box's session number; changes when the box restarts */
+  uint32_t value0;  /**< box statistic, reply bytes 1-4 */
+  uint32_t value1;  /**< box statistic, reply bytes 5-8 */
+  uint16_t value2;  /**< box statistic, reply bytes 9-10 */
+  uint32_t value3;  /**< box statistic, reply bytes 11-14 */
+  uint16_t value4;  /**< box statistic, reply bytes 15-16 */
+  uint32_t value5;  /**< box statistic, reply bytes 17-20 */
+  uint32_t value6;  /**< box statistic, reply bytes 21-24 */
+  uint32_t value7;  /**< box statistic, reply bytes 25-28 */
+  uint16_t session; /**< the box's session number; changes when the box restarts */
 } TavrinStats;
 
-/* The link's own counters, kept by this library for the session (40
+/** The link's own counters, kept by this library for the session (40
  * bytes); the box is not asked. */
 typedef struct TavrinCounters {
-  uint64_t frames_sent;     /* frames written to the box */
-  uint64_t frames_received; /* whole frames decoded from the box */
-  uint64_t checksum_errors; /* frames dropped for a bad checksum on the current port */
-  uint64_t reconnects;      /* times the port was lost and found again */
-  uint64_t restarts;        /* box restarts the session noticed and recovered from */
+  uint64_t frames_sent;     /**< frames written to the box */
+  uint64_t frames_received; /**< whole frames decoded from the box */
+  uint64_t checksum_errors; /**< frames dropped for a bad checksum on the current port */
+  uint64_t reconnects;      /**< times the port was lost and found again */
+  uint64_t restarts;        /**< box restarts the session noticed and recovered from */
 } TavrinCounters;
 
-/* Imperfect-clone opt-in (3 bytes). */
+/** Imperfect-clone opt-in (3 bytes). */
 typedef struct TavrinImperfectStatus {
-  uint8_t allowed; /* 1 when opted in; required by rewrite rules and patches */
-  uint8_t flag1;   /* imperfect-clone flag, reply byte 3; passed through */
-  uint8_t flag2;   /* imperfect-clone flag, reply byte 4; passed through */
+  uint8_t allowed; /**< 1 when opted in; required by rewrite rules and patches */
+  uint8_t flag1;   /**< imperfect-clone flag, reply byte 3; passed through */
+  uint8_t flag2;   /**< imperfect-clone flag, reply byte 4; passed through */
 } TavrinImperfectStatus;
 
-/* Emit pacing (12 bytes). The values other than mode are the box's,
+/** Emit pacing (12 bytes). The values other than mode are the box's,
  * named by their place in the reply and passed through. */
 typedef struct TavrinEmitPaceStatus {
-  uint8_t mode;      /* 0, 1 or 2 */
-  uint8_t reserved0;
-  uint16_t value;    /* the pacing value; 0 unless mode is 2 */
-  uint16_t value2;   /* pacing value, reply bytes 5-6 */
-  uint16_t optional; /* optional pacing value, reply bytes 7-8; 0 when none */
-  uint16_t value4;   /* pacing value, reply bytes 9-10 */
-  uint8_t flag;      /* pacing flag, reply byte 11 (0 or 1) */
-  uint8_t reserved1;
+  uint8_t mode;      /**< 0, 1 or 2, as set by tavrin_device_set_emit_pace() */
+  uint8_t reserved0; /**< padding, 0 */
+  uint16_t value;    /**< the pacing value; 0 unless mode is 2 */
+  uint16_t value2;   /**< pacing value, reply bytes 5-6 */
+  uint16_t optional; /**< optional pacing value, reply bytes 7-8; 0 when none */
+  uint16_t value4;   /**< pacing value, reply bytes 9-10 */
+  uint8_t flag;      /**< pacing flag, reply byte 11 (0 or 1) */
+  uint8_t reserved1; /**< padding, 0 */
 } TavrinEmitPaceStatus;
 
-/* Bearing (4 bytes). */
+/** Bearing (4 bytes). */
 typedef struct TavrinBearing {
-  uint16_t millis; /* bearing duration in milliseconds; 0 when none */
-  uint8_t mode;    /* bearing mode, 0 or 1 */
-  uint8_t reserved;
+  uint16_t millis; /**< bearing duration in milliseconds; 0 when none */
+  uint8_t mode;    /**< bearing mode, 0 or 1 */
+  uint8_t reserved; /**< padding, 0 */
 } TavrinBearing;
 
-/* Render mode (3 bytes). */
+/** Render mode (3 bytes). */
 typedef struct TavrinRenderStatus {
-  uint8_t mode;   /* 0 to 3 */
-  uint8_t flag_a; /* render flag, reply byte 3 (0 or 1); passed through */
-  uint8_t flag_b; /* render flag, reply byte 4 (0 or 1); passed through */
+  uint8_t mode;   /**< 0 to 3 */
+  uint8_t flag_a; /**< render flag, reply byte 3 (0 or 1); passed through */
+  uint8_t flag_b; /**< render flag, reply byte 4 (0 or 1); passed through */
 } TavrinRenderStatus;
 
-/* Spread (8 bytes). Both values are the box's, passed through. */
+/** Spread (8 bytes). Both values are the box's, passed through. */
 typedef struct TavrinSpreadStatus {
-  uint16_t value0; /* spread value, reply bytes 2-3 */
-  uint16_t reserved;
-  uint32_t value1; /* spread value, reply bytes 4-7 */
+  uint16_t value0; /**< spread value, reply bytes 2-3 */
+  uint16_t reserved; /**< padding, 0 */
+  uint32_t value1; /**< spread value, reply bytes 4-7 */
 } TavrinSpreadStatus;
 
 /* Box queries. Each asks the box once and waits up to the query timeout
  * (1 s); none is retried. On TAVRIN_OK the record is written whole; on
- * failure it is left untouched: TAVRIN_ERR_TIMEOUT when the box did not
- * answer, TAVRIN_ERR_NO_VALID_REPLY when its answer was malformed,
- * TAVRIN_ERR_IO when the frame could not be written. A null device or out
- * pointer gives TAVRIN_ERR_INVALID_ARGUMENT ("null pointer"). */
+ * failure it is left untouched. */
 
-/* The box's eleven health flags. */
+/**
+ * The box's eleven health flags. Asks once, waits up to 1 s.
+ * Any thread.
+ * \param device the session.
+ * \param out the record to fill; written whole only on success.
+ * \retval TAVRIN_OK *out holds the box's answer.
+ * \retval TAVRIN_ERR_INVALID_ARGUMENT device or out is NULL ("null pointer").
+ * \retval TAVRIN_ERR_TIMEOUT the box did not answer within 1 s.
+ * \retval TAVRIN_ERR_NO_VALID_REPLY the answer was malformed.
+ * \retval TAVRIN_ERR_IO the query could not be written (also while
+ *         reconnecting).
+ * \retval TAVRIN_ERR_PROTOCOL_VERSION the box came back speaking another
+ *         protocol version.
+ * \retval TAVRIN_ERR_INTERNAL an internal fault was caught.
+ */
 TAVRIN_API TavrinStatus tavrin_device_query_health(const TavrinDevice *device, TavrinHealth *out);
-/* The capabilities of the cloned device. Also records its button count
+/**
+ * The capabilities of the cloned device. Also records its button count
  * (at most 16): a lock on every button is re-sent for that many buttons
- * after a reconnect or a box restart. */
+ * after a reconnect or a box restart. Asks once, waits up to 1 s.
+ * Any thread.
+ * \param device the session.
+ * \param out the record to fill; written whole only on success.
+ * \retval TAVRIN_OK *out holds the box's answer.
+ * \retval TAVRIN_ERR_INVALID_ARGUMENT device or out is NULL ("null pointer").
+ * \retval TAVRIN_ERR_TIMEOUT the box did not answer within 1 s.
+ * \retval TAVRIN_ERR_NO_VALID_REPLY the answer was malformed.
+ * \retval TAVRIN_ERR_IO the query could not be written (also while
+ *         reconnecting).
+ * \retval TAVRIN_ERR_PROTOCOL_VERSION the box came back speaking another
+ *         protocol version.
+ * \retval TAVRIN_ERR_INTERNAL an internal fault was caught.
+ */
 TAVRIN_API TavrinStatus tavrin_device_caps(const TavrinDevice *device, TavrinCaps *out);
-/* The cloned device's report rate. */
+/**
+ * The cloned device's report rate. Asks once, waits up to 1 s.
+ * Any thread.
+ * \param device the session.
+ * \param out the record to fill; written whole only on success.
+ * \retval TAVRIN_OK *out holds the box's answer.
+ * \retval TAVRIN_ERR_INVALID_ARGUMENT device or out is NULL ("null pointer").
+ * \retval TAVRIN_ERR_TIMEOUT the box did not answer within 1 s.
+ * \retval TAVRIN_ERR_NO_VALID_REPLY the answer was malformed.
+ * \retval TAVRIN_ERR_IO the query could not be written (also while
+ *         reconnecting).
+ * \retval TAVRIN_ERR_PROTOCOL_VERSION the box came back speaking another
+ *         protocol version.
+ * \retval TAVRIN_ERR_INTERNAL an internal fault was caught.
+ */
 TAVRIN_API TavrinStatus tavrin_device_query_rate(const TavrinDevice *device, TavrinRate *out);
-/* The box's statistics, its session number among them. */
+/**
+ * The box's statistics, its session number among them. Asks once, waits up
+ * to 1 s.
+ * Any thread.
+ * \param device the session.
+ * \param out the record to fill; written whole only on success.
+ * \retval TAVRIN_OK *out holds the box's answer.
+ * \retval TAVRIN_ERR_INVALID_ARGUMENT device or out is NULL ("null pointer").
+ * \retval TAVRIN_ERR_TIMEOUT the box did not answer within 1 s.
+ * \retval TAVRIN_ERR_NO_VALID_REPLY the answer was malformed.
+ * \retval TAVRIN_ERR_IO the query could not be written (also while
+ *         reconnecting).
+ * \retval TAVRIN_ERR_PROTOCOL_VERSION the box came back speaking another
+ *         protocol version.
+ * \retval TAVRIN_ERR_INTERNAL an internal fault was caught.
+ */
 TAVRIN_API TavrinStatus tavrin_device_query_stats(const TavrinDevice *device, TavrinStats *out);
-/* The session's link counters, read without asking the box; fails only
- * on a null argument. */
+/**
+ * The session's link counters, read without asking the box.
+ * Any thread.
+ * \param device the session.
+ * \param out the record to fill.
+ * \retval TAVRIN_OK *out holds the counters.
+ * \retval TAVRIN_ERR_INVALID_ARGUMENT device or out is NULL ("null pointer").
+ * \retval TAVRIN_ERR_INTERNAL an internal fault was caught.
+ */
 TAVRIN_API TavrinStatus tavrin_device_counters(const TavrinDevice *device, TavrinCounters *out);
-/* The device the box clones (kind, name, identification bytes). */
+/**
+ * The device the box clones (kind, name, identification bytes). Asks once,
+ * waits up to 1 s.
+ * Any thread.
+ * \param device the session.
+ * \param out the record to fill; written whole only on success.
+ * \retval TAVRIN_OK *out holds the box's answer.
+ * \retval TAVRIN_ERR_INVALID_ARGUMENT device or out is NULL ("null pointer").
+ * \retval TAVRIN_ERR_TIMEOUT the box did not answer within 1 s.
+ * \retval TAVRIN_ERR_NO_VALID_REPLY the answer was malformed.
+ * \retval TAVRIN_ERR_IO the query could not be written (also while
+ *         reconnecting).
+ * \retval TAVRIN_ERR_PROTOCOL_VERSION the box came back speaking another
+ *         protocol version.
+ * \retval TAVRIN_ERR_INTERNAL an internal fault was caught.
+ */
 TAVRIN_API TavrinStatus tavrin_device_device_info(const TavrinDevice *device,
                                                   TavrinDeviceInfo *out);
-/* The imperfect-clone opt-in and its two flags. */
+/**
+ * The imperfect-clone opt-in and its two flags. Asks once, waits up to 1 s.
+ * Any thread.
+ * \param device the session.
+ * \param out the record to fill; written whole only on success.
+ * \retval TAVRIN_OK *out holds the box's answer.
+ * \retval TAVRIN_ERR_INVALID_ARGUMENT device or out is NULL ("null pointer").
+ * \retval TAVRIN_ERR_TIMEOUT the box did not answer within 1 s.
+ * \retval TAVRIN_ERR_NO_VALID_REPLY the answer was malformed.
+ * \retval TAVRIN_ERR_IO the query could not be written (also while
+ *         reconnecting).
+ * \retval TAVRIN_ERR_PROTOCOL_VERSION the box came back speaking another
+ *         protocol version.
+ * \retval TAVRIN_ERR_INTERNAL an internal fault was caught.
+ */
 TAVRIN_API TavrinStatus tavrin_device_query_imperfect(const TavrinDevice *device,
                                                       TavrinImperfectStatus *out);
-/* Movement riding. enabled: a duration is set; millis: its whole
- * milliseconds (0 when none). */
+/**
+ * The movement-riding option. Asks once, waits up to 1 s.
+ * Any thread.
+ * \param device the session.
+ * \param enabled set to true when a riding duration is set; written only on
+ *        success.
+ * \param millis set to that duration in whole milliseconds (0 when none);
+ *        written only on success.
+ * \retval TAVRIN_OK *enabled and *millis hold the box's answer.
+ * \retval TAVRIN_ERR_INVALID_ARGUMENT device, enabled or millis is NULL
+ *         ("null pointer").
+ * \retval TAVRIN_ERR_TIMEOUT the box did not answer within 1 s.
+ * \retval TAVRIN_ERR_NO_VALID_REPLY the answer was malformed.
+ * \retval TAVRIN_ERR_IO the query could not be written (also while
+ *         reconnecting).
+ * \retval TAVRIN_ERR_PROTOCOL_VERSION the box came back speaking another
+ *         protocol version.
+ * \retval TAVRIN_ERR_INTERNAL an internal fault was caught.
+ */
 TAVRIN_API TavrinStatus tavrin_device_query_movement_riding(const TavrinDevice *device,
                                                             bool *enabled, uint32_t *millis);
-/* The emit pacing option. */
+/**
+ * The emit pacing option. Asks once, waits up to 1 s.
+ * Any thread.
+ * \param device the session.
+ * \param out the record to fill; written whole only on success.
+ * \retval TAVRIN_OK *out holds the box's answer.
+ * \retval TAVRIN_ERR_INVALID_ARGUMENT device or out is NULL ("null pointer").
+ * \retval TAVRIN_ERR_TIMEOUT the box did not answer within 1 s.
+ * \retval TAVRIN_ERR_NO_VALID_REPLY the answer was malformed.
+ * \retval TAVRIN_ERR_IO the query could not be written (also while
+ *         reconnecting).
+ * \retval TAVRIN_ERR_PROTOCOL_VERSION the box came back speaking another
+ *         protocol version.
+ * \retval TAVRIN_ERR_INTERNAL an internal fault was caught.
+ */
 TAVRIN_API TavrinStatus tavrin_device_query_emit_pace(const TavrinDevice *device,
                                                       TavrinEmitPaceStatus *out);
-/* The bearing option: its duration (0 when none, at most 65535 ms) and mode. */
+/**
+ * The bearing option: its duration (0 when none, at most 65535 ms) and
+ * mode. Asks once, waits up to 1 s.
+ * Any thread.
+ * \param device the session.
+ * \param out the record to fill; written whole only on success.
+ * \retval TAVRIN_OK *out holds the box's answer.
+ * \retval TAVRIN_ERR_INVALID_ARGUMENT device or out is NULL ("null pointer").
+ * \retval TAVRIN_ERR_TIMEOUT the box did not answer within 1 s.
+ * \retval TAVRIN_ERR_NO_VALID_REPLY the answer was malformed.
+ * \retval TAVRIN_ERR_IO the query could not be written (also while
+ *         reconnecting).
+ * \retval TAVRIN_ERR_PROTOCOL_VERSION the box came back speaking another
+ *         protocol version.
+ * \retval TAVRIN_ERR_INTERNAL an internal fault was caught.
+ */
 TAVRIN_API TavrinStatus tavrin_device_query_bearing(const TavrinDevice *device,
                                                     TavrinBearing *out);
-/* The render option: its mode and two flags. */
+/**
+ * The render option: its mode and two flags. Asks once, waits up to 1 s.
+ * Any thread.
+ * \param device the session.
+ * \param out the record to fill; written whole only on success.
+ * \retval TAVRIN_OK *out holds the box's answer.
+ * \retval TAVRIN_ERR_INVALID_ARGUMENT device or out is NULL ("null pointer").
+ * \retval TAVRIN_ERR_TIMEOUT the box did not answer within 1 s.
+ * \retval TAVRIN_ERR_NO_VALID_REPLY the answer was malformed.
+ * \retval TAVRIN_ERR_IO the query could not be written (also while
+ *         reconnecting).
+ * \retval TAVRIN_ERR_PROTOCOL_VERSION the box came back speaking another
+ *         protocol version.
+ * \retval TAVRIN_ERR_INTERNAL an internal fault was caught.
+ */
 TAVRIN_API TavrinStatus tavrin_device_query_render(const TavrinDevice *device,
                                                    TavrinRenderStatus *out);
-/* The spread option's two values. */
+/**
+ * The spread option's two values. Asks once, waits up to 1 s.
+ * Any thread.
+ * \param device the session.
+ * \param out the record to fill; written whole only on success.
+ * \retval TAVRIN_OK *out holds the box's answer.
+ * \retval TAVRIN_ERR_INVALID_ARGUMENT device or out is NULL ("null pointer").
+ * \retval TAVRIN_ERR_TIMEOUT the box did not answer within 1 s.
+ * \retval TAVRIN_ERR_NO_VALID_REPLY the answer was malformed.
+ * \retval TAVRIN_ERR_IO the query could not be written (also while
+ *         reconnecting).
+ * \retval TAVRIN_ERR_PROTOCOL_VERSION the box came back speaking another
+ *         protocol version.
+ * \retval TAVRIN_ERR_INTERNAL an internal fault was caught.
+ */
 TAVRIN_API TavrinStatus tavrin_device_query_spread(const TavrinDevice *device,
                                                    TavrinSpreadStatus *out);
 
 /* Pure helpers on records; they touch neither a session nor the last error. */
-/* True when the clone has a pointer: buttons is non-zero or one of
- * pointer_flag0, pointer_flag1, pointer_flag2 is set. */
+/**
+ * Whether the clone has a pointer: buttons is non-zero or one of
+ * pointer_flag0, pointer_flag1, pointer_flag2 is set.
+ * Pure; any thread.
+ * \param caps a record from tavrin_device_caps().
+ * \return true when the clone has a pointer.
+ */
 TAVRIN_API bool tavrin_caps_has_mouse(TavrinCaps caps);
-/* True when the clone has a keyboard: keyboard_value is non-zero or
- * keyboard_flag1 or keyboard_flag2 is set. */
+/**
+ * Whether the clone has a keyboard: keyboard_value is non-zero or
+ * keyboard_flag1 or keyboard_flag2 is set.
+ * Pure; any thread.
+ * \param caps a record from tavrin_device_caps().
+ * \return true when the clone has a keyboard.
+ */
 TAVRIN_API bool tavrin_caps_has_keyboard(TavrinCaps caps);
-/* True when the clone presents two or more USB interfaces. */
+/**
+ * Whether the clone presents two or more USB interfaces.
+ * Pure; any thread.
+ * \param caps a record from tavrin_device_caps().
+ * \return true for a composite clone.
+ */
 TAVRIN_API bool tavrin_caps_is_composite(TavrinCaps caps);
-/* Reports per second of the native rate; false (hz untouched) when the
- * interval is 0. hz may be NULL. */
+/**
+ * Reports per second of the native rate.
+ * Pure; any thread.
+ * \param rate a record from tavrin_device_query_rate().
+ * \param hz where the rate in Hz goes, or NULL; untouched when false is
+ *        returned.
+ * \return false when the interval is 0, else true.
+ */
 TAVRIN_API bool tavrin_rate_native_hz(TavrinRate rate, float *hz);
 /* ---- Usages, motion and lock targets ---------------------------------- */
 
