@@ -159,12 +159,14 @@
  * left. So:
  * 1. wait until the descriptor polls readable;
  * 2. call the stream's _try_recv until it returns false;
- * 3. if the stream has ended (its plain _recv would report
- *    ::TAVRIN_ERR_DISCONNECTED, or _is_connected is false) and the descriptor
- *    is still readable, stop watching it; otherwise go back to 1.
+ * 3. if the descriptor still polls readable, the stream has ended (its
+ *    plain _recv would now report ::TAVRIN_ERR_DISCONNECTED): stop watching
+ *    it; otherwise go back to 1.
  *
- * With epoll in edge-triggered mode, step 2 must drain the stream, or the
- * next wake-up may never come. The descriptors belong to the library: never
+ * In asyncio, for example, loop.add_reader(fd, drain) with a drain that
+ * runs steps 2 and 3 waits on any number of streams and timers in one loop,
+ * with no thread per stream. With epoll in edge-triggered mode, step 2 must
+ * drain the stream, or the next wake-up may never come. The descriptors belong to the library: never
  * read, write or close them; each stays valid while its stream handle (or,
  * for event streams, any clone of it) lives.
  *
