@@ -3,8 +3,9 @@
 # skipping those already present. Run as root on Debian 12.
 set -eu
 # The sanitizer runtimes serve the test command's ASan/UBSan and TSan builds,
-# clang its thread-safety analysis step and libclang-rt the fuzz targets.
-packages="g++ cmake make pkg-config libudev-dev libssl-dev libfmt-dev
+# clang its thread-safety analysis step and libclang-rt the fuzz targets;
+# doxygen builds the reference manual, which the test suite checks.
+packages="g++ cmake make pkg-config libudev-dev libssl-dev libfmt-dev doxygen
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   umockdev libumockdev-dev libumockdev0 binutils
   libasan8 libubsan1 libtsan2 clang libclang-rt-14-dev"
