@@ -12,6 +12,7 @@ from __future__ import annotations
 import ctypes
 import ctypes.util
 import os
+from pathlib import Path
 from ctypes import (
     CFUNCTYPE,
     POINTER as P,
@@ -268,7 +269,13 @@ def _candidates() -> list[str]:
     if explicit:
         return [explicit]
     found = ctypes.util.find_library("tavrin")
-    return [SONAME] + ([found] if found and found != SONAME else [])
+    names = [SONAME] + ([found] if found and found != SONAME else [])
+    # Run from a source checkout (python/ beside build/), the library just
+    # built there is the last resort.
+    in_tree = Path(__file__).resolve().parents[2] / "build" / SONAME
+    if in_tree.is_file():
+        names.append(str(in_tree))
+    return names
 
 
 def _load() -> ctypes.CDLL:
