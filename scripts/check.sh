@@ -46,21 +46,26 @@ step() {
   fi
 }
 
+# Line tables (-g1) are enough for the stack traces a failing test prints and
+# save about a quarter of the compile time of full debug information.
 release() {
   # shellcheck disable=SC2086
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $launcher &&
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $launcher \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" &&
     cmake --build build -j2 &&
     ctest --test-dir build --output-on-failure -j2
 }
 
-# Sanitizer builds: -O1 keeps them quick to build and run; benchmarks are
-# left out.
+# Sanitizer builds: -Og with line tables compiles the instrumented test
+# programs in less than half the time -O1 -g takes, and still runs them
+# quickly; benchmarks are left out.
 sanitized_build() {
   dir=$1
   flags=$2
   # shellcheck disable=SC2086
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DTAVRIN_BUILD_BENCH=OFF $launcher \
-    -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+    -DCMAKE_C_FLAGS_DEBUG="-Og -g1" -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags -DTAVRIN_SANITIZED=1" \
     -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags"
 }
@@ -96,10 +101,7 @@ tsa() {
 }
 
 # CHECK_STEPS picks some of the steps (for example CHECK_STEPS="asan tsan").
-# tsan and tsa are run on request (CHECK_STEPS="tsan tsa") until the
-# timed write lock is visible to ThreadSanitizer and the merged tree builds
-# clean under the thread-safety analysis.
-for s in ${CHECK_STEPS:-release asan}; do
+for s in ${CHECK_STEPS:-release asan tsan tsa}; do
   case $s in
     release | asan | tsan | tsa) step "$s" "$s" ;;
     *) echo "unknown step $s" >&2; exit 2 ;;
