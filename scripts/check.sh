@@ -7,7 +7,7 @@
 #               build-asan/, the full suite;
 #   3. tsan     ThreadSanitizer build in build-tsan/, the concurrency tests;
 #   4. tsa      the library built with clang's thread-safety analysis in
-#               build-tsa/ (once CMakeLists.txt has TAVRIN_CLANG_THREAD_SAFETY).
+#               build-tsa/.
 #
 # Which tests are concurrency tests: every test suite whose name begins
 # with one of the words in TSAN_SUITES below (LinkTest, SessionTest,
@@ -90,13 +90,11 @@ tsan() (
 )
 
 tsa() {
-  if ! grep -q TAVRIN_CLANG_THREAD_SAFETY CMakeLists.txt; then
-    echo "skipped: CMakeLists.txt has no TAVRIN_CLANG_THREAD_SAFETY option yet"
-    return 0
-  fi
+  # The analysis runs in the front end: no optimiser, no debug information.
   # shellcheck disable=SC2086
   CC=clang CXX=clang++ cmake -S . -B build-tsa -DTAVRIN_CLANG_THREAD_SAFETY=ON \
-    -DTAVRIN_BUILD_TESTS=OFF -DTAVRIN_BUILD_BENCH=OFF $launcher &&
+    -DTAVRIN_BUILD_TESTS=OFF -DTAVRIN_BUILD_BENCH=OFF $launcher \
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-O0 -DCMAKE_CXX_FLAGS_DEBUG=-O0 &&
     cmake --build build-tsa -j2 --target tavrin
 }
 
