@@ -7,7 +7,7 @@
 #               build-asan/, the full suite;
 #   3. tsan     ThreadSanitizer build in build-tsan/, the concurrency tests;
 #   4. tsa      the library built with clang's thread-safety analysis in
-#               build-tsa/ (once CMakeLists.txt has TAVRIN_CLANG_THREAD_SAFETY).
+#               build-tsa/.
 #
 # Which tests are concurrency tests: every test suite whose name begins
 # with one of the words in TSAN_SUITES below (LinkTest, SessionTest,
@@ -46,21 +46,26 @@ step() {
   fi
 }
 
+# Line tables (-g1) are enough for the stack traces a failing test prints and
+# save about a quarter of the compile time of full debug information.
 release() {
   # shellcheck disable=SC2086
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $launcher &&
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $launcher \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" &&
     cmake --build build -j2 &&
     ctest --test-dir build --output-on-failure -j2
 }
 
-# Sanitizer builds: -O1 keeps them quick to build and run; benchmarks are
-# left out.
+# Sanitizer builds: -Og with line tables compiles the instrumented test
+# programs in less than half the time -O1 -g takes, and still runs them
+# quickly; benchmarks are left out.
 sanitized_build() {
   dir=$1
   flags=$2
   # shellcheck disable=SC2086
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DTAVRIN_BUILD_BENCH=OFF $launcher \
-    -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+    -DCMAKE_C_FLAGS_DEBUG="-Og -g1" -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags -DTAVRIN_SANITIZED=1" \
     -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags"
 }
@@ -85,21 +90,16 @@ tsan() (
 )
 
 tsa() {
-  if ! grep -q TAVRIN_CLANG_THREAD_SAFETY CMakeLists.txt; then
-    echo "skipped: CMakeLists.txt has no TAVRIN_CLANG_THREAD_SAFETY option yet"
-    return 0
-  fi
+  # The analysis runs in the front end: no optimiser, no debug information.
   # shellcheck disable=SC2086
   CC=clang CXX=clang++ cmake -S . -B build-tsa -DTAVRIN_CLANG_THREAD_SAFETY=ON \
-    -DTAVRIN_BUILD_TESTS=OFF -DTAVRIN_BUILD_BENCH=OFF $launcher &&
+    -DTAVRIN_BUILD_TESTS=OFF -DTAVRIN_BUILD_BENCH=OFF $launcher \
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-O0 -DCMAKE_CXX_FLAGS_DEBUG=-O0 &&
     cmake --build build-tsa -j2 --target tavrin
 }
 
 # CHECK_STEPS picks some of the steps (for example CHECK_STEPS="asan tsan").
-# tsan and tsa are run on request (CHECK_STEPS="tsan tsa") until the
-# timed write lock is visible to ThreadSanitizer and the merged tree builds
-# clean under the thread-safety analysis.
-for s in ${CHECK_STEPS:-release asan}; do
+for s in ${CHECK_STEPS:-release asan tsan tsa}; do
   case $s in
     release | asan | tsan | tsa) step "$s" "$s" ;;
     *) echo "unknown step $s" >&2; exit 2 ;;
