@@ -115,7 +115,7 @@ class PtyBox::MasterSink : public ByteSink {
   void write(std::span<const std::uint8_t> bytes) override {
     std::lock_guard lock(mutex_);
     if (fd_ < 0) return;
-    if (pacer_) pacer_->wait(bytes.size());
+    if (pacer_) pacer_->wait_for_line(bytes.size());
     write_fully(bytes);
   }
 
