@@ -20,7 +20,10 @@ TEST(LinkWriteLock, ExcludesEveryOtherHolder) {
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&] {
       for (int i = 0; i < 20000; ++i) {
-        ASSERT_TRUE(lock.try_lock_until(deadline_after(5s)));
+        if (!lock.try_lock_until(deadline_after(5s))) {
+          ADD_FAILURE() << "a free lock was not taken within 5 s";
+          return;
+        }
         ++counter;
         lock.unlock();
       }
@@ -41,8 +44,11 @@ TEST(LinkWriteLock, GivesUpAtTheDeadlineWhileHeld) {
   EXPECT_GE(SteadyClock::now() - start, 50ms);
   lock.unlock();
   // Free again, also after a waiter gave up on it.
-  EXPECT_TRUE(lock.try_lock_until(SteadyClock::now()));
-  lock.unlock();
+  if (lock.try_lock_until(SteadyClock::now())) {
+    lock.unlock();
+  } else {
+    ADD_FAILURE() << "the lock stayed taken after its holder released it";
+  }
 }
 
 // One waiter gives up while a second still waits; the release must still
@@ -50,14 +56,19 @@ TEST(LinkWriteLock, GivesUpAtTheDeadlineWhileHeld) {
 TEST(LinkWriteLock, ReleaseReachesAWaiterAfterAnotherGaveUp) {
   WriteLock lock;
   lock.lock();
-  bool short_taken = true;
-  std::thread short_waiter([&] { short_taken = lock.try_lock_until(deadline_after(30ms)); });
+  bool short_taken = false;
+  std::thread short_waiter([&] {
+    if (!lock.try_lock_until(deadline_after(30ms))) return;
+    short_taken = true;
+    lock.unlock();
+  });
   bool long_taken = false;
   Instant long_got{};
   std::thread long_waiter([&] {
-    long_taken = lock.try_lock_until(deadline_after(10s));
+    if (!lock.try_lock_until(deadline_after(10s))) return;
+    long_taken = true;
     long_got = SteadyClock::now();
-    if (long_taken) lock.unlock();
+    lock.unlock();
   });
   short_waiter.join();
   EXPECT_FALSE(short_taken);
