@@ -220,8 +220,11 @@ void BM_CaughtMotionLatency(benchmark::State& state) {
     const auto start = Clock::now();
     // Library and raw samples alternate, so both see the same load.
     for (int i = 0; i < kLatencySamples; ++i) {
-      const auto t0 = Clock::now();
       rig.box->emit(step(static_cast<std::uint64_t>(i)));
+      // Timed from the simulator's write of the frame, as the raw sample
+      // is timed from its write: building the frame is the simulator's
+      // cost, not the library's.
+      const auto t0 = rig.pty->last_write();
       if (!stream.recv_timeout(1s)) break;
       lib_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
       const double r = raw.one_way();

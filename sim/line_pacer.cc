@@ -12,6 +12,12 @@ LinePacer::Clock::time_point LinePacer::arrival(std::size_t n, Clock::time_point
   return line_free_;
 }
 
-void LinePacer::wait(std::size_t n) { std::this_thread::sleep_until(arrival(n, Clock::now())); }
+void LinePacer::wait_for_line(std::size_t n) {
+  const auto now = Clock::now();
+  const auto start = std::max(now + latency_, line_free_);
+  if (start > now) std::this_thread::sleep_until(start);
+  const auto on_line = std::chrono::duration<double>(static_cast<double>(n) / kLineBytesPerSecond);
+  line_free_ = start + std::chrono::duration_cast<Clock::duration>(on_line);
+}
 
 }  // namespace tavrin::sim

@@ -23,8 +23,14 @@ class LinePacer {
   // When `n` bytes handed to the line at `sent` have fully arrived: after
   // the latency, and after the bytes before them, at the line's rate.
   Clock::time_point arrival(std::size_t n, Clock::time_point sent);
-  // Sleeps until `n` bytes handed over now have arrived.
-  void wait(std::size_t n);
+  // Sleeps until the line has carried the bytes handed to it before (and
+  // the latency has passed), then puts `n` more bytes on it. The caller
+  // writes them at once: the far end gets them whole as they start out
+  // rather than byte by byte, so a short frame on an idle line costs no
+  // sleep at all (a sleep of its 20-odd microseconds would cost a timer
+  // wake-up, often far longer than the frame itself), while a stream of
+  // frames still leaves at the line's rate.
+  void wait_for_line(std::size_t n);
 
  private:
   std::chrono::microseconds latency_;

@@ -115,8 +115,15 @@ class PtyBox::MasterSink : public ByteSink {
   void write(std::span<const std::uint8_t> bytes) override {
     std::lock_guard lock(mutex_);
     if (fd_ < 0) return;
-    if (pacer_) pacer_->wait(bytes.size());
+    if (pacer_) pacer_->wait_for_line(bytes.size());
+    last_write_ns_.store(std::chrono::steady_clock::now().time_since_epoch().count(),
+                         std::memory_order_relaxed);
     write_fully(bytes);
+  }
+
+  std::chrono::steady_clock::time_point last_write() const {
+    return std::chrono::steady_clock::time_point(
+        std::chrono::steady_clock::duration(last_write_ns_.load(std::memory_order_relaxed)));
   }
 
   // No write reaches the master after this returns.
@@ -147,7 +154,10 @@ class PtyBox::MasterSink : public ByteSink {
   std::mutex mutex_;
   int fd_;
   std::optional<LinePacer> pacer_;
+  std::atomic<std::chrono::steady_clock::rep> last_write_ns_{0};
 };
+
+std::chrono::steady_clock::time_point PtyBox::last_write() const { return sink_->last_write(); }
 
 Result<std::unique_ptr<PtyBox>> PtyBox::open(std::shared_ptr<Box> box, PtyOptions options) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);

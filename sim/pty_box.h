@@ -18,6 +18,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -50,6 +51,10 @@ class PtyBox {
   const std::string& slave_path() const { return slave_path_; }
   Box& box() const { return *box_; }
   const std::shared_ptr<Box>& shared_box() const { return box_; }
+
+  // When the box last began writing to the master (steady clock), for
+  // benchmarks that time from the simulator's write.
+  std::chrono::steady_clock::time_point last_write() const;
 
   // Stops serving and closes the pty; the host's port fails from now on.
   void unplug();

@@ -14,16 +14,17 @@ void deliver_event(CatchRegistry& registry, FrameType type, std::span<const std:
   }
   std::lock_guard lock(registry.mu);
   registry.reg.deliver(*event, registry.to_wake);
+  if (!registry.to_wake.empty()) registry.wake_due.store(true, std::memory_order_relaxed);
 }
 
 void wake_receivers(CatchRegistry& registry) {
-  std::vector<std::shared_ptr<CatchQueue>> queues;
+  if (!registry.wake_due.exchange(false, std::memory_order_relaxed)) return;
   {
     std::lock_guard lock(registry.mu);
-    if (registry.to_wake.empty()) return;
-    queues.swap(registry.to_wake);
+    registry.waking.swap(registry.to_wake);
   }
-  for (const auto& q : queues) q->wake_receivers();
+  for (const auto& q : registry.waking) q->wake_receivers();
+  registry.waking.clear();
 }
 
 }  // namespace tavrin

@@ -77,6 +77,12 @@ struct CatchRegistry {
   std::atomic<std::uint64_t> malformed{0};
   // Queues given events since the last wake-up; guarded by mu.
   std::vector<std::shared_ptr<CatchQueue>> to_wake;
+  // Set while `to_wake` may hold queues, so the reader's wake-up after a
+  // read without caught events takes no lock.
+  std::atomic<bool> wake_due{false};
+  // The reader's own list of queues it is waking; its capacity is kept,
+  // so a wake-up allocates nothing. Only the reader thread touches it.
+  std::vector<std::shared_ptr<CatchQueue>> waking;
 };
 
 }  // namespace tavrin

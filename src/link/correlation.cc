@@ -1,47 +1,10 @@
 #include "link/correlation.h"
 
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <time.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
 #include <utility>
 
+#include "util/futex.h"
+
 namespace tavrin {
-
-namespace {
-
-// Sleeps while `*word` equals `seen`, at most until `deadline` on the
-// monotonic clock (kNoDeadline: without limit). Returns on a wake, a
-// change, a signal or the deadline; the caller looks again either way.
-void futex_wait_until(std::atomic<std::uint32_t>* word, std::uint32_t seen, Instant deadline) {
-  timespec abs{};
-  timespec* timeout = nullptr;
-  if (deadline != kNoDeadline) {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch());
-    abs.tv_sec = static_cast<time_t>(ns.count() / 1'000'000'000);
-    abs.tv_nsec = static_cast<long>(ns.count() % 1'000'000'000);
-    timeout = &abs;
-  }
-  // steady_clock is CLOCK_MONOTONIC on Linux; FUTEX_WAIT_BITSET takes an
-  // absolute time on it.
-  (void)::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word),
-                  FUTEX_WAIT_BITSET | FUTEX_PRIVATE_FLAG, seen, timeout, nullptr,
-                  FUTEX_BITSET_MATCH_ANY);
-}
-
-void futex_wake_all(std::atomic<std::uint32_t>* word) {
-  (void)::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(word),
-                  FUTEX_WAKE | FUTEX_PRIVATE_FLAG, INT32_MAX, nullptr, nullptr, 0);
-}
-
-static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
-                  std::atomic<std::uint32_t>::is_always_lock_free,
-              "the futex word must be a plain 32-bit integer");
-
-}  // namespace
 
 // --- ReplyReceiver ---------------------------------------------------------
 
@@ -132,7 +95,7 @@ Registration PendingMap::register_entry(std::atomic<std::uint8_t>& seq_counter,
   return Registration{id, seq, ReplyReceiver(this, seq, id)};
 }
 
-bool PendingMap::deliver(FrameType type, std::uint8_t seq, Bytes&& payload) {
+bool PendingMap::deliver(FrameType type, std::uint8_t seq, const Bytes& payload) {
   {
     MutexLock lock(mu_);
     Cell& cell = cells_[seq];
@@ -140,7 +103,9 @@ bool PendingMap::deliver(FrameType type, std::uint8_t seq, Bytes&& payload) {
         payload[0] != cell.expected_byte0) {
       return false;
     }
-    cell.payload = std::move(payload);
+    // Copied into the cell's own buffer, which keeps its capacity from one
+    // query to the next: handing a reply over allocates nothing.
+    cell.payload.assign(payload.begin(), payload.end());
     cell.state = CellState::Delivered;
     --waiting_;
   }
@@ -187,7 +152,9 @@ PendingMap::Look PendingMap::take_if_delivered(std::uint8_t seq, std::uint64_t i
   Cell& cell = cells_[seq];
   if (cell.state == CellState::Free || cell.id != id) return Look::Gone;
   if (cell.state == CellState::Waiting) return Look::Pending;
-  out = std::move(cell.payload);
+  // A copy for the waiter, made on the waiter's own thread; the cell keeps
+  // its buffer for the next reply under this sequence byte.
+  out.assign(cell.payload.begin(), cell.payload.end());
   free_cell(cell);
   return Look::Taken;
 }
@@ -196,7 +163,7 @@ void PendingMap::free_cell(Cell& cell) {
   if (cell.state == CellState::Waiting) --waiting_;
   cell.state = CellState::Free;
   cell.id = 0;
-  cell.payload = Bytes();
+  cell.payload.clear();
 }
 
 // The event words are atomics read outside the lock on purpose: they only
@@ -207,12 +174,12 @@ std::uint32_t PendingMap::event_of(std::uint8_t seq) const NO_THREAD_SAFETY_ANAL
 
 void PendingMap::wait_event(std::uint8_t seq, std::uint32_t seen,
                             Instant deadline) NO_THREAD_SAFETY_ANALYSIS {
-  futex_wait_until(&cells_[seq].event, seen, deadline);
+  futex_wait_until(cells_[seq].event, seen, deadline);
 }
 
 void PendingMap::signal(std::uint8_t seq) NO_THREAD_SAFETY_ANALYSIS {
   cells_[seq].event.fetch_add(1, std::memory_order_release);
-  futex_wake_all(&cells_[seq].event);
+  futex_wake_all(cells_[seq].event);
 }
 
 }  // namespace tavrin

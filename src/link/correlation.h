@@ -2,10 +2,11 @@
 // with the query or transfer waiting for it, by sequence byte.
 //
 // The map owns one reply cell per sequence byte for its whole life, so a
-// query allocates nothing: registering claims a cell, the reader moves the
-// reply's payload into it and wakes the waiter through a futex on the
-// cell's event word (one wake, no second lock hand-off), and the waiter
-// takes the payload out and frees the cell.
+// query allocates nothing in the map: registering claims a cell, the reader
+// copies the reply's payload into the cell's buffer (kept from one reply to
+// the next, at most one frame's payload per cell) and wakes the waiter
+// through a futex on the cell's event word (one wake, no second lock
+// hand-off), and the waiter copies the payload out and frees the cell.
 //
 // Concurrency: any number of caller threads register, wait and cancel
 // while the reader thread delivers. The pending lock is held for one cell
@@ -83,7 +84,7 @@ class PendingMap {
   // type and payload byte 0 are the ones it expects; otherwise drops it
   // (late replies, replies to cancelled entries, wrong byte 0). Returns
   // whether a waiter took it. Never blocks.
-  bool deliver(FrameType type, std::uint8_t seq, Bytes&& payload) EXCLUDES(mu_);
+  bool deliver(FrameType type, std::uint8_t seq, const Bytes& payload) EXCLUDES(mu_);
 
   // Removes the entry at `seq` only if it is still the one with `id`, so a
   // newer entry that reused the sequence byte survives.

@@ -66,14 +66,15 @@ Link Link::from_transport(TransportPtr transport) {
 }
 
 Status Link::send(FrameType type, std::span<const std::uint8_t> payload) const {
-  return inner_->writer().send(type, payload);
+  return inner_->write_with_seq(inner_->seq->fetch_add(1, std::memory_order_relaxed), type,
+                                payload);
 }
 
 Result<Registration> Link::register_query_with(std::uint8_t query_id,
                                                std::span<const std::uint8_t> payload) const {
   auto& pending = *inner_->pending;
   Registration reg = pending.register_entry(*inner_->seq, FrameType::Reply, query_id);
-  const Status written = inner_->writer().write_with_seq(reg.seq, FrameType::Query, payload);
+  const Status written = inner_->write_with_seq(reg.seq, FrameType::Query, payload);
   if (!written) {
     pending.cancel(reg.seq, reg.id);
     return written.error();
@@ -96,7 +97,7 @@ Result<Bytes> Link::query_payload(std::span<const std::uint8_t> payload,
   auto& pending = *inner_->pending;
   Registration reg = pending.register_entry(*inner_->seq, FrameType::Reply, payload[0]);
   const Status written =
-      inner_->writer().write_with_seq(reg.seq, FrameType::Query, payload, deadline);
+      inner_->write_with_seq(reg.seq, FrameType::Query, payload, deadline);
   if (!written) {
     pending.cancel(reg.seq, reg.id);
     return written.error();
@@ -131,7 +132,7 @@ Result<TransferResult> Link::transfer(std::uint8_t selector,
   Registration reg = pending.register_entry(*inner_->seq, FrameType::TransferReply, selector);
   const Bytes payload = transfer_payload(selector, setup, data);
   const Status written =
-      inner_->writer().write_with_seq(reg.seq, FrameType::Transfer, payload, deadline);
+      inner_->write_with_seq(reg.seq, FrameType::Transfer, payload, deadline);
   if (!written) {
     pending.cancel(reg.seq, reg.id);
     return written.error();

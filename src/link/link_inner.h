@@ -45,6 +45,13 @@ struct LinkInner {
   LinkInner& operator=(const LinkInner&) = delete;
 
   WriteCtx writer() const { return {slot, write_lock, counters, seq}; }
+  // As writer().write_with_seq, without copying the shares of a WriteCtx:
+  // the callers' own handle keeps these pieces alive.
+  Status write_with_seq(std::uint8_t s, FrameType type, std::span<const std::uint8_t> payload,
+                        Instant deadline = kNoDeadline) const {
+    if (deadline == kNoDeadline) deadline = deadline_after(kWriteTimeout);
+    return write_frame(*slot, *write_lock, *counters, s, type, payload, deadline);
+  }
 
   // Framing, sequence numbers and correlation.
   std::shared_ptr<TransportSlot> slot;

@@ -35,25 +35,34 @@ std::thread spawn_reader(ReaderCtx ctx) {
 void reader_loop(ReaderCtx& ctx) {
   FrameDecoder decoder;
   std::array<std::uint8_t, kReadBufferSize> buf{};
+  // The share of the transport being read. It is kept from one read to the
+  // next and taken again only when the slot's generation moves (a swap
+  // interrupts the read, so the reader notices at once), which spares every
+  // read the slot lock; it is let go before a failure is handled, so the
+  // reconnect can close and reopen the port.
+  TransportPtr transport;
   std::uint64_t generation = ctx.slot->generation();
   ReadRetryBackoff backoff;
   const auto sink = [&ctx](FrameType type, std::uint8_t seq, Bytes&& payload) {
     route_frame(ctx, type, seq, std::move(payload));
   };
   while (!ctx.stop->stopped()) {
-    auto [transport, gen] = ctx.slot->current_with_generation();
-    if (gen != generation) {
-      // A new transport: a partial frame of the old one means nothing and
-      // the checksum error count starts again, also while the new one is
-      // still silent.
-      decoder = FrameDecoder();
-      generation = gen;
-      ctx.counters->checksum_errors.store(0, std::memory_order_relaxed);
+    if (!transport || ctx.slot->generation() != generation) {
+      auto [current, gen] = ctx.slot->current_with_generation();
+      transport = std::move(current);
+      if (gen != generation) {
+        // A new transport: a partial frame of the old one means nothing
+        // and the checksum error count starts again, also while the new
+        // one is still silent.
+        decoder = FrameDecoder();
+        generation = gen;
+        ctx.counters->checksum_errors.store(0, std::memory_order_relaxed);
+      }
     }
     // No deadline: the swap and the stop interrupt this read.
     auto n = transport->read_until(buf, kNoDeadline);
-    transport.reset();
     if (!n) {
+      transport.reset();
       if (ctx.on_read_failure) {
         ctx.on_read_failure(*ctx.stop, generation);
       } else {

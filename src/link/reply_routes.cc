@@ -20,7 +20,7 @@ void install_reply_routes(FrameDispatch& dispatch, std::shared_ptr<PendingMap> p
       return;
     }
     watch->mark_seen();
-    (void)pending->deliver(type, seq, std::move(payload));
+    (void)pending->deliver(type, seq, payload);
   };
   dispatch.on(FrameType::Reply, route);
   dispatch.on(FrameType::TransferReply, route);

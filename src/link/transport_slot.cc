@@ -25,6 +25,12 @@ void TransportSlot::swap(TransportPtr transport) {
   if (old) old->interrupt_read();
 }
 
+TransportSlot::WriteTarget TransportSlot::write_target() const {
+  MutexLock lock(mu_);
+  if (incompatible_) return {incompatible_, nullptr};
+  return {std::nullopt, transport_};
+}
+
 std::optional<std::uint8_t> TransportSlot::incompatible() const {
   MutexLock lock(mu_);
   return incompatible_;

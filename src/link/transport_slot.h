@@ -34,6 +34,14 @@ class TransportSlot {
   // go), moves the generation on and clears the incompatible marker.
   void swap(TransportPtr transport) EXCLUDES(mu_);
 
+  // What a frame write needs, read in one look: the incompatible marker
+  // and, while it is clear, a share of the current transport.
+  struct WriteTarget {
+    std::optional<std::uint8_t> incompatible;
+    TransportPtr transport;
+  };
+  WriteTarget write_target() const EXCLUDES(mu_);
+
   // While set, every frame write fails with ProtocolVersion(version).
   std::optional<std::uint8_t> incompatible() const EXCLUDES(mu_);
   void mark_incompatible(std::uint8_t version) EXCLUDES(mu_);

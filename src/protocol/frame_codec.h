@@ -8,6 +8,7 @@
 // FrameDecoder is not thread-safe: one decoder belongs to one reading thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -23,6 +24,15 @@ inline constexpr std::uint8_t kFrameStart = 0xA5;
 inline constexpr std::size_t kFrameOverhead = 7;
 inline constexpr std::size_t kMaxFrame = kMaxPayload + kFrameOverhead;
 
+// Room for the largest frame, for encoding without allocating.
+using FrameBuffer = std::array<std::uint8_t, kMaxFrame>;
+
+// Encodes the frame into `out` and returns the part of it the frame fills,
+// or PayloadTooLong when the payload exceeds 512 bytes.
+Result<std::span<const std::uint8_t>> encode_into(FrameBuffer& out, FrameType type,
+                                                  std::uint8_t seq,
+                                                  std::span<const std::uint8_t> payload);
+
 // The frame bytes, or PayloadTooLong when the payload exceeds 512 bytes.
 Result<std::vector<std::uint8_t>> encode(FrameType type, std::uint8_t seq,
                                          std::span<const std::uint8_t> payload);
@@ -35,8 +45,9 @@ class FrameDecoder {
   enum class State : std::uint8_t { Hunt, Type, Seq, LenLo, LenHi, Payload, CrcLo, CrcHi };
 
   // Consumes every byte in order. For each intact frame of a known type it
-  // calls sink(FrameType, seq, std::vector<uint8_t>&& payload); the sink owns
-  // the payload. A partial frame is kept for the next call.
+  // calls sink(FrameType, seq, std::vector<uint8_t>&& payload); the sink may
+  // move the payload out and keep it, or just read it. A partial frame is
+  // kept for the next call.
   template <class Sink>
   void feed(std::span<const std::uint8_t> bytes, Sink&& sink);
 
@@ -112,9 +123,11 @@ void FrameDecoder::feed(std::span<const std::uint8_t> bytes, Sink&& sink) {
       case State::CrcHi:
         state_ = State::Hunt;
         if (finish_frame(*p++)) {
-          std::vector<std::uint8_t> payload;
-          payload.swap(payload_);
-          sink(static_cast<FrameType>(type_), seq_, std::move(payload));
+          // The sink may take the buffer (then the next frame gets a new
+          // one) or only read it (then it is reused, and decoding the next
+          // frame allocates nothing).
+          sink(static_cast<FrameType>(type_), seq_, std::move(payload_));
+          payload_.clear();
         }
         break;
     }

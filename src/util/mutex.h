@@ -13,10 +13,13 @@
 // Concurrency: as std::mutex / std::timed_mutex.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 
 #include "util/deadline.h"
+#include "util/futex.h"
 #include "util/thread_annotations.h"
 
 namespace tavrin {
@@ -61,11 +64,11 @@ class SCOPED_CAPABILITY MutexLock {
 // A mutex whose acquisition can give up at a deadline, for locks that a
 // stalled holder could otherwise keep for long (the link's write lock).
 //
-// Built from a plain mutex, a condition variable and a held flag rather
-// than std::timed_mutex: its timed acquisition goes through
-// pthread_mutex_clocklock, which ThreadSanitizer does not see, so every
-// release would be reported as an unlock of an unlocked mutex and the
-// ordering it gives would be lost to the race detector.
+// One futex word holds the whole state (0 free, 1 held, 2 held and perhaps
+// waited for): taking and releasing a free lock is one atomic operation
+// each, and only a release that may have waiters makes a system call. Its
+// atomics give ThreadSanitizer the ordering the lock provides (unlike
+// std::timed_mutex, whose timed path ThreadSanitizer does not see).
 class CAPABILITY("mutex") TimedMutex {
  public:
   TimedMutex() = default;
@@ -74,29 +77,38 @@ class CAPABILITY("mutex") TimedMutex {
 
   void lock() ACQUIRE() { (void)try_lock_until(kNoDeadline); }
   void unlock() RELEASE() {
-    {
-      std::lock_guard<std::mutex> guard(mu_);
-      held_ = false;
-    }
-    released_.notify_one();
+    if (state_.exchange(kFree, std::memory_order_release) == kContended) futex_wake(state_, 1);
   }
   // Waits for the mutex until `deadline` (kNoDeadline: without limit).
   bool try_lock_until(Instant deadline) TRY_ACQUIRE(true) {
-    std::unique_lock<std::mutex> guard(mu_);
-    const auto free = [this] { return !held_; };
-    if (deadline == kNoDeadline) {
-      released_.wait(guard, free);
-    } else if (!released_.wait_until(guard, deadline, free)) {
-      return false;
+    std::uint32_t seen = kFree;
+    if (state_.compare_exchange_strong(seen, kHeld, std::memory_order_acquire,
+                                       std::memory_order_relaxed)) {
+      return true;
     }
-    held_ = true;
-    return true;
+    return lock_contended(seen, deadline);
   }
 
  private:
-  std::mutex mu_;
-  std::condition_variable released_;
-  bool held_ = false;
+  static constexpr std::uint32_t kFree = 0;
+  static constexpr std::uint32_t kHeld = 1;
+  static constexpr std::uint32_t kContended = 2;
+
+  // Marks the lock contended and sleeps until it is handed over or the
+  // deadline passes. Whoever takes it this way leaves it marked contended,
+  // so its release wakes the next waiter; a waiter that gives up leaves at
+  // most one needless wake behind.
+  bool lock_contended(std::uint32_t seen, Instant deadline) NO_THREAD_SAFETY_ANALYSIS {
+    if (seen != kContended) seen = state_.exchange(kContended, std::memory_order_acquire);
+    while (seen != kFree) {
+      if (deadline != kNoDeadline && SteadyClock::now() >= deadline) return false;
+      futex_wait_until(state_, kContended, deadline);
+      seen = state_.exchange(kContended, std::memory_order_acquire);
+    }
+    return true;
+  }
+
+  std::atomic<std::uint32_t> state_{kFree};
 };
 
 }  // namespace tavrin

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
+#include <thread>
 
 namespace tavrin {
 namespace {
@@ -66,6 +68,42 @@ TEST(PendingMap, CancelSparesANewerEntryOnTheSameSeq) {
   ASSERT_EQ(newer.seq, old.seq);
   EXPECT_FALSE(map.cancel(old.seq, old.id));
   EXPECT_EQ(map.size(), 1u);
+}
+
+// Each cell keeps its buffer from one reply to the next: a shorter reply
+// after a longer one under the same sequence byte must come out exactly,
+// with nothing of the older reply behind it.
+TEST(PendingMap, ReusedCellGivesEachReplyExactly) {
+  PendingMap map;
+  std::atomic<std::uint8_t> seq{9};
+  for (const std::size_t length : {512u, 3u, 1u, 40u, 2u}) {
+    seq = 9;
+    auto reg = map.register_entry(seq, FrameType::Reply, 0x42);
+    ASSERT_EQ(reg.seq, 9);
+    Bytes reply(length, static_cast<std::uint8_t>(length));
+    reply[0] = 0x42;
+    ASSERT_TRUE(map.deliver(FrameType::Reply, reg.seq, reply));
+    auto got = reg.reply.recv_for(1s);
+    ASSERT_TRUE(got.has_value()) << length;
+    EXPECT_EQ(*got, reply) << length;
+  }
+}
+
+// A waiter asleep on its cell is woken by the delivery from another thread.
+TEST(PendingMap, SleepingWaiterIsWokenByTheDelivery) {
+  PendingMap map;
+  std::atomic<std::uint8_t> seq{1};
+  auto reg = map.register_entry(seq, FrameType::Reply, 3);
+  std::thread reader([&] {
+    std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(map.deliver(FrameType::Reply, reg.seq, Bytes{3, 1, 4}));
+  });
+  const auto start = std::chrono::steady_clock::now();
+  auto got = reg.reply.recv_for(5s);
+  reader.join();
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(*got, (Bytes{3, 1, 4}));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
 }
 
 }  // namespace

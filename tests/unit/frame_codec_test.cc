@@ -201,6 +201,34 @@ TEST(FrameDecode, BackToBackFramesInOrder) {
   EXPECT_EQ(c.frames, want);
 }
 
+// A sink that only reads leaves the decoder its buffer for the next frame;
+// one that takes it leaves the decoder to start a new one. Either way each
+// frame arrives exactly, whatever the frame before it held.
+TEST(FrameDecode, ReadingAndTakingSinksSeeEachFrameExactly) {
+  const std::vector<Frame> sent = {{FrameType::Log, 1, counting_payload(512)},
+                                   {FrameType::Reply, 2, {0x07, 0x08}},
+                                   {FrameType::Reply, 3, {}},
+                                   {FrameType::Reply, 4, counting_payload(30)}};
+  Bytes wire;
+  for (const Frame& f : sent) {
+    const Bytes b = frame_bytes(f.type, f.seq, f.payload);
+    wire.insert(wire.end(), b.begin(), b.end());
+  }
+  for (const bool take : {false, true}) {
+    SCOPED_TRACE(take ? "taking sink" : "reading sink");
+    FrameDecoder decoder;
+    std::vector<Frame> got;
+    decoder.feed(wire, [&](FrameType type, std::uint8_t seq, Bytes&& payload) {
+      if (take) {
+        got.push_back({type, seq, std::move(payload)});
+      } else {
+        got.push_back({type, seq, Bytes(payload.begin(), payload.end())});
+      }
+    });
+    EXPECT_EQ(got, sent);
+  }
+}
+
 TEST(FrameDecode, StartByteInsidePayloadIsData) {
   const Bytes payload = {0xA5, 0xA5, 0x06, 0xA5};
   Collector c;
