@@ -23,11 +23,17 @@ class FrameSink final : public ResendSink {
   Status send_lock(const LockCommand& c) override {
     return write(FrameType::Lock, lock_payload(c.key, c.direction, c.scale));
   }
+  Status send_catch_entry(const Bytes& payload) override {
+    return write(FrameType::CatchEntry, payload);
+  }
   Status send_rewrite(const StoredRewrite& rule) override {
     return write(FrameType::Rewrite, rewrite_add_payload(rule));
   }
   Status send_transform(const StoredTransform& t) override {
     return write(FrameType::Transform, transform_payload(t, true));
+  }
+  Status send_clip_config(const ClipConfigFrame& frame) override {
+    return write(frame.first, frame.second);
   }
 
  private:

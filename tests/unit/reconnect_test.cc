@@ -143,6 +143,19 @@ TEST_F(Reconnect, ForcedOnABoxThatNeverWentAwayFindsItOnTheSamePath) {
   EXPECT_TRUE(device_->query_stats());
 }
 
+TEST_F(Reconnect, ForcedTakesOverTheClipConfigurationTheBoxReports) {
+  // Sent past the clip handle, so the host's clip record does not know.
+  ASSERT_TRUE(link().send(FrameType::ClipSetting, Bytes{1, 1}));  // loop on
+  ASSERT_TRUE(eventually([&] { return box().clip().settings()[1] == 1; }));
+  const std::uint64_t generation = link().desired()->clip_generation();
+  ASSERT_EQ(link().desired()->clip_settings()[1], 0);
+
+  const Status r = device_->reconnect();
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(link().desired()->clip_settings()[1], 1);
+  EXPECT_EQ(link().desired()->clip_generation(), generation + 1);
+}
+
 TEST_F(Reconnect, AForeignBoxWithOurMacAndAnotherProtocolIsRejected) {
   pty_->unplug();
   box().set_proto(8);
