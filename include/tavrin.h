@@ -1440,12 +1440,14 @@ TAVRIN_API TavrinStatus tavrin_device_session_notices(const TavrinDevice *device
  * session is gone and nothing is left. */
 TAVRIN_API TavrinStatus tavrin_session_stream_recv(TavrinSessionStream *stream,
                                                    TavrinSessionNotice *out);
-/* Never waits; true when a notice was written. Leaves the last error
- * alone. */
+/* Never waits; true when a notice was written. False both when nothing is
+ * queued and when the session is gone and nothing is left. Leaves the last
+ * error alone. */
 TAVRIN_API bool tavrin_session_stream_try_recv(TavrinSessionStream *stream,
                                                TavrinSessionNotice *out);
-/* Waits up to timeout_ms; true when a notice was written. Leaves the last
- * error alone. */
+/* Waits up to timeout_ms; true when a notice was written in time; false at
+ * once when the session is gone and nothing is left. Leaves the last error
+ * alone. */
 TAVRIN_API bool tavrin_session_stream_recv_timeout(TavrinSessionStream *stream,
                                                    uint64_t timeout_ms, TavrinSessionNotice *out);
 /* A descriptor for poll()/epoll: readable while notices are queued (and

@@ -26,12 +26,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kPollMs = 100;
 constexpr auto kInputLatency = 1000us;
 // A host that stops reading cannot stall the box for longer than this per
 // write; what does not fit is dropped, as a real bridge would.
 constexpr auto kWriteGiveUp = 200ms;
-constexpr auto kHangupPause = 10ms;
+constexpr int kHangupPauseMs = 10;
 
 // Closes the descriptors of a half-built pty and passes the error on.
 Error fail_open(int err, std::initializer_list<int> fds) {
@@ -66,12 +65,14 @@ class InboundLine {
   }
 
   // Until the next bytes arrive, or `idle_ms` when none are on the way.
-  timespec time_to_next(int idle_ms) const {
-    if (queue_.empty()) return {idle_ms / 1000, (idle_ms % 1000) * 1000000L};
+  // How long until the first bytes on the wire are due; none while the
+  // wire is empty.
+  std::optional<timespec> time_to_next() const {
+    if (queue_.empty()) return std::nullopt;
     const auto left = queue_.front().due - LinePacer::Clock::now();
     const auto ns = std::max<long long>(
         0, std::chrono::duration_cast<std::chrono::nanoseconds>(left).count());
-    return {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
   }
 
   void deliver_due(Box& box) {
@@ -135,9 +136,11 @@ class PtyBox::MasterSink : public ByteSink {
       }
       if (n < 0 && errno == EINTR) continue;
       if (n < 0 && errno != EAGAIN) return;
-      if (std::chrono::steady_clock::now() >= give_up) return;
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+          give_up - std::chrono::steady_clock::now());
+      if (left <= 0ms) return;
       pollfd p{fd_, POLLOUT, 0};
-      ::poll(&p, 1, 50);
+      ::poll(&p, 1, static_cast<int>(left.count()));
     }
   }
 
@@ -225,8 +228,10 @@ void PtyBox::serve() {
     // host then waits on the pty as it would on a busy port.
     const bool room = !line || line->has_room();
     pollfd fds[2] = {{master_, static_cast<short>(room ? POLLIN : 0), 0}, {wake_, POLLIN, 0}};
-    timespec wait = line ? line->time_to_next(kPollMs) : timespec{0, kPollMs * 1000000L};
-    const int r = ::ppoll(fds, 2, &wait, nullptr);
+    // Only bytes due on the paced line end the wait by time; new input or
+    // the stop request wake it otherwise.
+    const std::optional<timespec> wait = line ? line->time_to_next() : std::nullopt;
+    const int r = ::ppoll(fds, 2, wait ? &*wait : nullptr, nullptr);
     if (r < 0 && errno != EINTR) return;
     if (r > 0 && fds[1].revents != 0) return;
     bool hung_up = false;
@@ -240,8 +245,12 @@ void PtyBox::serve() {
       hung_up = true;
     }
     if (line) line->deliver_due(*box_);
-    // No slave end open at the moment: wait instead of spinning on it.
-    if (hung_up) std::this_thread::sleep_for(kHangupPause);
+    // No slave end open at the moment: pause instead of spinning on it,
+    // though a stop request still ends the pause at once.
+    if (hung_up) {
+      pollfd stop{wake_, POLLIN, 0};
+      ::poll(&stop, 1, kHangupPauseMs);
+    }
   }
 }
 

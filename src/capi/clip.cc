@@ -7,7 +7,7 @@
 #include "capi/device_handle.h"
 #include "capi/error.h"
 #include "capi/messages.h"
-#include "capi/record.h"
+#include "capi/record_exports.h"
 #include "tavrin.h"
 #include "types/lock.h"
 
@@ -113,35 +113,21 @@ extern "C" TAVRIN_API bool tavrin_clip_lost(const TavrinClip* clip) {
 
 extern "C" TAVRIN_API TavrinStatus tavrin_clip_query_status(const TavrinClip* clip,
                                                             TavrinClipStatus* out) {
-  return capi::guard_status([&] {
-    if (!clip || !out) return capi::reject(capi::msg::kNullPointer);
-    auto status = clip->clip.query_status();
-    return capi::status_of(status, [&](const ClipStatus& s) {
-      capi::write_record(out, capi::clip_status_to_c(s));
-    });
-  });
+  return capi::fill_record(
+      clip, out, [](const TavrinClip& c) { return c.clip.query_status(); },
+      capi::clip_status_to_c);
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_clip_query_config(const TavrinClip* clip,
                                                             TavrinClipSettings* out) {
-  return capi::guard_status([&] {
-    if (!clip || !out) return capi::reject(capi::msg::kNullPointer);
-    auto settings = clip->clip.query_config();
-    return capi::status_of(settings, [&](const ClipSettings& s) {
-      capi::write_record(out, capi::clip_settings_to_c(s));
-    });
-  });
+  return capi::fill_record(
+      clip, out, [](const TavrinClip& c) { return c.clip.query_config(); },
+      capi::clip_settings_to_c);
 }
 
 extern "C" TAVRIN_API bool tavrin_clip_status_is_held(const TavrinClipStatus* status,
                                                       TavrinUsage usage) {
   return capi::guard(false, [&] {
-    if (!status) return false;
-    const std::size_t count = status->held_count < 256 ? status->held_count : 256;
-    for (std::size_t i = 0; i < count; ++i) {
-      const TavrinUsage& h = status->held[i];
-      if (h.usage_class == usage.usage_class && h.id == usage.id) return true;
-    }
-    return false;
+    return status != nullptr && capi::lists_usage(status->held, status->held_count, usage);
   });
 }

@@ -1,10 +1,9 @@
 // Clip builder exports. Builders belong to no session; the frame checks
 // run when a builder is appended.
-#include <span>
 #include <utility>
 
 #include "capi/clip_handles.h"
-#include "capi/convert_transfer.h"
+#include "capi/clip_items.h"
 #include "capi/convert_usage.h"
 #include "capi/error.h"
 #include "capi/messages.h"
@@ -34,6 +33,18 @@ TavrinStatus builder_edge(TavrinClipBuilder* builder, const TavrinUsage& usage, 
     frame.edge(*u, action);
     builder->builder.frame(std::move(frame));
     return succeed();
+  });
+}
+
+// A raw report or transfer export: `add` fills a frame of its own (null
+// when the builder handle is null), which is appended once accepted.
+template <class Add>
+TavrinStatus append_item(TavrinClipBuilder* builder, Add&& add) {
+  return guard_status([&] {
+    ClipFrame frame;
+    const TavrinStatus status = add(builder ? &frame : nullptr);
+    if (status == TAVRIN_OK) builder->builder.frame(std::move(frame));
+    return status;
   });
 }
 
@@ -110,15 +121,8 @@ extern "C" TAVRIN_API TavrinStatus tavrin_clip_builder_force_release(TavrinClipB
 extern "C" TAVRIN_API TavrinStatus tavrin_clip_builder_raw(TavrinClipBuilder* builder,
                                                            uint8_t endpoint, uint8_t direction,
                                                            const uint8_t* data, size_t len) {
-  return capi::guard_status([&] {
-    const auto d = direction_from_raw(direction);
-    if (!d) return capi::reject(capi::msg::kInvalidDirection);
-    if (len > 0 && !data) return capi::reject(capi::msg::kNullBytes);
-    if (!builder) return capi::reject(capi::msg::kNullClipBuilder);
-    ClipFrame frame;
-    frame.raw(endpoint, *d, std::span<const uint8_t>(data, len));
-    builder->builder.frame(std::move(frame));
-    return capi::succeed();
+  return capi::append_item(builder, [&](ClipFrame* frame) {
+    return capi::add_raw(frame, capi::msg::kNullClipBuilder, endpoint, direction, data, len);
   });
 }
 
@@ -127,13 +131,8 @@ extern "C" TAVRIN_API TavrinStatus tavrin_clip_builder_transfer(TavrinClipBuilde
                                                                 TavrinSetupPacket setup,
                                                                 const uint8_t* out_data,
                                                                 size_t out_len) {
-  return capi::guard_status([&] {
-    if (out_len > 0 && !out_data) return capi::reject(capi::msg::kNullOutData);
-    if (!builder) return capi::reject(capi::msg::kNullClipBuilder);
-    ClipFrame frame;
-    frame.transfer(target, capi::setup_from_c(setup),
-                   std::span<const uint8_t>(out_data, out_len));
-    builder->builder.frame(std::move(frame));
-    return capi::succeed();
+  return capi::append_item(builder, [&](ClipFrame* frame) {
+    return capi::add_transfer(frame, capi::msg::kNullClipBuilder, target, setup, out_data,
+                              out_len);
   });
 }

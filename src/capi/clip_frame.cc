@@ -3,6 +3,7 @@
 #include <span>
 
 #include "capi/clip_handles.h"
+#include "capi/clip_items.h"
 #include "capi/convert_transfer.h"
 #include "capi/convert_usage.h"
 #include "capi/error.h"
@@ -12,6 +13,26 @@
 using namespace tavrin;
 
 namespace tavrin::capi {
+
+TavrinStatus add_raw(ClipFrame* frame, std::string_view null_handle, std::uint8_t endpoint,
+                     std::uint8_t direction, const std::uint8_t* data, std::size_t len) {
+  const auto d = direction_from_raw(direction);
+  if (!d) return reject(msg::kInvalidDirection);
+  if (len > 0 && !data) return reject(msg::kNullBytes);
+  if (!frame) return reject(null_handle);
+  frame->raw(endpoint, *d, std::span<const std::uint8_t>(data, len));
+  return succeed();
+}
+
+TavrinStatus add_transfer(ClipFrame* frame, std::string_view null_handle, std::uint8_t target,
+                          const TavrinSetupPacket& setup, const std::uint8_t* out_data,
+                          std::size_t out_len) {
+  if (out_len > 0 && !out_data) return reject(msg::kNullOutData);
+  if (!frame) return reject(null_handle);
+  frame->transfer(target, setup_from_c(setup), std::span<const std::uint8_t>(out_data, out_len));
+  return succeed();
+}
+
 namespace {
 
 // An edge export: the usage is checked before the frame handle (the action,
@@ -94,12 +115,8 @@ extern "C" TAVRIN_API TavrinStatus tavrin_clip_frame_raw(TavrinClipFrame* frame,
                                                          uint8_t endpoint, uint8_t direction,
                                                          const uint8_t* data, size_t len) {
   return capi::guard_status([&] {
-    const auto d = direction_from_raw(direction);
-    if (!d) return capi::reject(capi::msg::kInvalidDirection);
-    if (len > 0 && !data) return capi::reject(capi::msg::kNullBytes);
-    if (!frame) return capi::reject(capi::msg::kNullClipFrame);
-    frame->frame.raw(endpoint, *d, std::span<const uint8_t>(data, len));
-    return capi::succeed();
+    return capi::add_raw(frame ? &frame->frame : nullptr, capi::msg::kNullClipFrame, endpoint,
+                         direction, data, len);
   });
 }
 
@@ -109,10 +126,7 @@ extern "C" TAVRIN_API TavrinStatus tavrin_clip_frame_transfer(TavrinClipFrame* f
                                                               const uint8_t* out_data,
                                                               size_t out_len) {
   return capi::guard_status([&] {
-    if (out_len > 0 && !out_data) return capi::reject(capi::msg::kNullOutData);
-    if (!frame) return capi::reject(capi::msg::kNullClipFrame);
-    frame->frame.transfer(target, capi::setup_from_c(setup),
-                          std::span<const uint8_t>(out_data, out_len));
-    return capi::succeed();
+    return capi::add_transfer(frame ? &frame->frame : nullptr, capi::msg::kNullClipFrame, target,
+                              setup, out_data, out_len);
   });
 }

@@ -3,6 +3,8 @@
 // not valid, so an export can refuse it with its own message.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 
 #include "tavrin.h"
@@ -16,6 +18,17 @@ namespace tavrin::capi {
 // most 255. The reserved byte is ignored.
 std::optional<Usage> usage_from_c(const TavrinUsage& record);
 TavrinUsage usage_to_c(const Usage& usage);
+
+// True when one of the first `count` records of `list` has the usage's
+// class and id. The count comes from the caller's record, so no more than
+// the array's N records are read whatever it says.
+template <std::size_t N>
+bool lists_usage(const TavrinUsage (&list)[N], std::size_t count, const TavrinUsage& usage) {
+  const TavrinUsage* end = list + std::min(count, N);
+  return std::any_of(list, end, [&](const TavrinUsage& u) {
+    return u.usage_class == usage.usage_class && u.id == usage.id;
+  });
+}
 
 // A motion of kind 0 to 2; only the fields of its kind are read.
 std::optional<Motion> motion_from_c(const TavrinMotion& record);

@@ -1,12 +1,10 @@
 // Event stream exports: catch subscriptions and their caught events, and
 // the catch-state query.
-#include <chrono>
-
 #include "capi/convert_catch.h"
 #include "capi/device_handle.h"
 #include "capi/error.h"
 #include "capi/messages.h"
-#include "capi/record.h"
+#include "capi/record_exports.h"
 #include "capi/stream_handles.h"
 
 namespace tavrin::capi {
@@ -27,25 +25,11 @@ std::optional<std::vector<CatchFilter>> filters_from_c(const TavrinCatchFilter* 
 
 using namespace tavrin;
 
-namespace {
-
-bool write_event(std::optional<CatchEvent> event, TavrinCatchEvent* out) {
-  if (!event) return false;
-  capi::write_record(out, capi::catch_event_to_c(*event));
-  return true;
-}
-
-}  // namespace
-
 extern "C" TAVRIN_API TavrinStatus tavrin_device_query_catch(const TavrinDevice* device,
                                                              TavrinCatchState* out) {
-  return capi::guard_status([&] {
-    if (!device || !out) return capi::reject(capi::msg::kNullPointer);
-    auto state = device->device.query_catch();
-    return capi::status_of(state, [&](const CatchState& s) {
-      capi::write_record(out, capi::catch_state_to_c(s));
-    });
-  });
+  return capi::fill_record(
+      device, out, [](const TavrinDevice& d) { return d.device.query_catch(); },
+      capi::catch_state_to_c);
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_catch_events(const TavrinDevice* device,
@@ -66,31 +50,25 @@ extern "C" TAVRIN_API TavrinStatus tavrin_device_catch_events(const TavrinDevice
 
 extern "C" TAVRIN_API TavrinStatus tavrin_event_stream_recv(TavrinEventStream* stream,
                                                             TavrinCatchEvent* out) {
-  return capi::guard_status([&] {
-    if (!stream || !out) return capi::reject(capi::msg::kNullPointer);
-    auto event = stream->stream.recv();
-    return capi::status_of(event, [&](const CatchEvent& e) {
-      capi::write_record(out, capi::catch_event_to_c(e));
-    });
-  });
+  return capi::fill_record(
+      stream, out, [](const TavrinEventStream& s) { return s.stream.recv(); },
+      capi::catch_event_to_c);
 }
 
 extern "C" TAVRIN_API bool tavrin_event_stream_try_recv(TavrinEventStream* stream,
                                                         TavrinCatchEvent* out) {
-  return capi::guard(false, [&] {
-    if (!stream || !out) return false;
-    return write_event(stream->stream.try_recv(), out);
-  });
+  return capi::poll_record(
+      stream, out, [](const TavrinEventStream& s) { return s.stream.try_recv(); },
+      capi::catch_event_to_c);
 }
 
 extern "C" TAVRIN_API bool tavrin_event_stream_recv_timeout(TavrinEventStream* stream,
                                                             uint64_t timeout_ms,
                                                             TavrinCatchEvent* out) {
-  return capi::guard(false, [&] {
-    if (!stream || !out) return false;
-    const std::chrono::duration<std::uint64_t, std::milli> timeout(timeout_ms);
-    return write_event(stream->stream.recv_timeout(timeout), out);
-  });
+  return capi::poll_record(
+      stream, out,
+      [&](const TavrinEventStream& s) { return s.stream.recv_timeout(capi::millis(timeout_ms)); },
+      capi::catch_event_to_c);
 }
 
 extern "C" TAVRIN_API bool tavrin_event_stream_is_connected(const TavrinEventStream* stream) {

@@ -5,10 +5,11 @@
 #include <span>
 
 #include "capi/convert_firmware.h"
+#include "capi/device_command.h"
 #include "capi/device_handle.h"
 #include "capi/error.h"
 #include "capi/messages.h"
-#include "capi/record.h"
+#include "capi/record_exports.h"
 #include "tavrin.h"
 
 namespace tavrin::capi {
@@ -44,10 +45,7 @@ extern "C" TAVRIN_API TavrinStatus tavrin_device_stage_firmware(const TavrinDevi
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_activate_firmware(const TavrinDevice* device) {
-  return capi::guard_status([&] {
-    if (device == nullptr) return capi::reject(capi::msg::kNullDeviceHandle);
-    return capi::status_of(device->device.activate_firmware());
-  });
+  return capi::device_command(device, [](const Device& d) { return d.activate_firmware(); });
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_abort_update(const TavrinDevice* device,
@@ -61,11 +59,7 @@ extern "C" TAVRIN_API TavrinStatus tavrin_device_abort_update(const TavrinDevice
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_firmware_info(const TavrinDevice* device,
                                                                TavrinFirmwareInfo* out) {
-  return capi::guard_status([&] {
-    if (device == nullptr || out == nullptr) return capi::reject(capi::msg::kNullPointer);
-    auto info = device->device.firmware_info();
-    return capi::status_of(info, [&](const FirmwareInfo& value) {
-      capi::write_record(out, capi::firmware_info_to_c(value));
-    });
-  });
+  return capi::fill_record(
+      device, out, [](const TavrinDevice& d) { return d.device.firmware_info(); },
+      capi::firmware_info_to_c);
 }

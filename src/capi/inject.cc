@@ -1,5 +1,6 @@
 // Injection and motion exports.
 #include "capi/convert_usage.h"
+#include "capi/device_command.h"
 #include "capi/device_handle.h"
 #include "capi/error.h"
 #include "capi/messages.h"
@@ -16,15 +17,6 @@ TavrinStatus inject_checked(const TavrinDevice* device, const TavrinUsage& usage
   const auto converted = usage_from_c(usage);
   if (!converted) return reject(msg::kInvalidInputValue);
   return status_of(device->device.inject(*converted, action));
-}
-
-// Null handle, then one motion operation.
-template <class Op>
-TavrinStatus motion_checked(const TavrinDevice* device, Op&& op) {
-  return guard_status([&] {
-    if (!device) return reject(msg::kNullDeviceHandle);
-    return status_of(op(device->device));
-  });
 }
 
 }  // namespace
@@ -60,36 +52,36 @@ extern "C" TAVRIN_API TavrinStatus tavrin_device_force_release(TavrinDevice* dev
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_move_rel(TavrinDevice* device, int16_t dx,
                                                           int16_t dy) {
-  return capi::motion_checked(device, [&](const Device& d) { return d.move_rel(dx, dy); });
+  return capi::device_command(device, [&](const Device& d) { return d.move_rel(dx, dy); });
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_move_rel_now(TavrinDevice* device, int16_t dx,
                                                               int16_t dy) {
-  return capi::motion_checked(device, [&](const Device& d) { return d.move_rel_now(dx, dy); });
+  return capi::device_command(device, [&](const Device& d) { return d.move_rel_now(dx, dy); });
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_wheel(TavrinDevice* device, int16_t delta) {
-  return capi::motion_checked(device, [&](const Device& d) { return d.wheel(delta); });
+  return capi::device_command(device, [&](const Device& d) { return d.wheel(delta); });
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_wheel_now(TavrinDevice* device, int16_t delta) {
-  return capi::motion_checked(device, [&](const Device& d) { return d.wheel_now(delta); });
+  return capi::device_command(device, [&](const Device& d) { return d.wheel_now(delta); });
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_pan(TavrinDevice* device, int16_t delta) {
-  return capi::motion_checked(device, [&](const Device& d) { return d.pan(delta); });
+  return capi::device_command(device, [&](const Device& d) { return d.pan(delta); });
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_pan_now(TavrinDevice* device, int16_t delta) {
-  return capi::motion_checked(device, [&](const Device& d) { return d.pan_now(delta); });
+  return capi::device_command(device, [&](const Device& d) { return d.pan_now(delta); });
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_flush_motion(TavrinDevice* device) {
-  return capi::motion_checked(device, [](const Device& d) { return d.flush_motion(); });
+  return capi::device_command(device, [](const Device& d) { return d.flush_motion(); });
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_discard_motion(TavrinDevice* device) {
-  return capi::motion_checked(device, [](const Device& d) { return d.discard_motion(); });
+  return capi::device_command(device, [](const Device& d) { return d.discard_motion(); });
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_move_axis(TavrinDevice* device,

@@ -1,5 +1,4 @@
 // Log stream exports: receiving the box's log lines.
-#include <chrono>
 #include <cstddef>
 
 #include "capi/convert.h"
@@ -7,6 +6,7 @@
 #include "capi/error.h"
 #include "capi/log_stream_handle.h"
 #include "capi/messages.h"
+#include "capi/record_exports.h"
 #include "device/logs.h"
 
 namespace tavrin::capi {
@@ -38,35 +38,25 @@ extern "C" TAVRIN_API TavrinStatus tavrin_device_logs(const TavrinDevice* device
 
 extern "C" TAVRIN_API TavrinStatus tavrin_log_stream_recv(TavrinLogStream* stream,
                                                           TavrinLogLine* out) {
-  return capi::guard_status([&] {
-    if (!stream || !out) return capi::reject(capi::msg::kNullPointer);
-    auto line = stream->stream.recv();
-    return capi::status_of(line, [&](const LogLine& l) { *out = capi::log_line_to_c(l); });
-  });
+  return capi::fill_record(
+      stream, out, [](const TavrinLogStream& s) { return s.stream.recv(); },
+      capi::log_line_to_c);
 }
 
 extern "C" TAVRIN_API bool tavrin_log_stream_try_recv(TavrinLogStream* stream,
                                                       TavrinLogLine* out) {
-  return capi::guard(false, [&] {
-    if (!stream || !out) return false;
-    auto line = stream->stream.try_recv();
-    if (!line) return false;
-    *out = capi::log_line_to_c(*line);
-    return true;
-  });
+  return capi::poll_record(
+      stream, out, [](const TavrinLogStream& s) { return s.stream.try_recv(); },
+      capi::log_line_to_c);
 }
 
 extern "C" TAVRIN_API bool tavrin_log_stream_recv_timeout(TavrinLogStream* stream,
                                                           uint64_t timeout_ms,
                                                           TavrinLogLine* out) {
-  return capi::guard(false, [&] {
-    if (!stream || !out) return false;
-    const std::chrono::duration<std::uint64_t, std::milli> timeout(timeout_ms);
-    auto line = stream->stream.recv_timeout(timeout);
-    if (!line) return false;
-    *out = capi::log_line_to_c(*line);
-    return true;
-  });
+  return capi::poll_record(
+      stream, out,
+      [&](const TavrinLogStream& s) { return s.stream.recv_timeout(capi::millis(timeout_ms)); },
+      capi::log_line_to_c);
 }
 
 extern "C" TAVRIN_API TavrinLogStream* tavrin_log_stream_clone(const TavrinLogStream* stream) {

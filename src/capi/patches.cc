@@ -1,9 +1,10 @@
 // Patch exports: stage, apply, clear and the read-back of the staged set.
+#include "capi/device_command.h"
 #include "capi/device_handle.h"
 #include "capi/error.h"
 #include "capi/messages.h"
 #include "capi/patches_convert.h"
-#include "capi/record.h"
+#include "capi/record_exports.h"
 #include "device/patches.h"
 #include "tavrin.h"
 
@@ -20,27 +21,18 @@ extern "C" TAVRIN_API TavrinStatus tavrin_device_set_patch(TavrinDevice* device,
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_apply_patch(TavrinDevice* device) {
-  return capi::guard_status([&] {
-    if (!device) return capi::reject(capi::msg::kNullDeviceHandle);
-    return capi::status_of(tavrin::apply_patch(device->device));
-  });
+  return capi::device_command(device, [](const Device& d) { return tavrin::apply_patch(d); });
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_clear_patch(TavrinDevice* device) {
-  return capi::guard_status([&] {
-    if (!device) return capi::reject(capi::msg::kNullDeviceHandle);
-    return capi::status_of(tavrin::clear_patch(device->device));
-  });
+  return capi::device_command(device, [](const Device& d) { return tavrin::clear_patch(d); });
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_query_patches(TavrinDevice* device,
                                                                TavrinPatchSet* out) {
-  return capi::guard_status([&] {
-    if (!device || !out) return capi::reject(capi::msg::kNullPointer);
-    auto set = tavrin::query_patches(device->device);
-    return capi::status_of(
-        set, [&](const PatchSet& s) { capi::write_record(out, capi::patch_set_to_c(s)); });
-  });
+  return capi::fill_record(
+      device, out, [](const TavrinDevice& d) { return tavrin::query_patches(d.device); },
+      capi::patch_set_to_c);
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_query_patch_entry(TavrinDevice* device,

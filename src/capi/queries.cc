@@ -9,7 +9,7 @@
 #include "capi/device_handle.h"
 #include "capi/error.h"
 #include "capi/messages.h"
-#include "capi/record.h"
+#include "capi/record_exports.h"
 #include "device/queries.h"
 #include "device/session.h"
 #include "tavrin.h"
@@ -18,14 +18,11 @@ namespace tavrin::capi {
 
 namespace {
 
-// The common shape: null checks, one query, its record converted on success.
+// A query of the device: `query(device)` gives the Result.
 template <class Record, class Query, class ToC>
 TavrinStatus query_into(const TavrinDevice* device, Record* out, Query query, ToC to_c) {
-  return guard_status([&] {
-    if (device == nullptr || out == nullptr) return reject(msg::kNullPointer);
-    auto result = query(device->device);
-    return status_of(result, [&](const auto& value) { write_record(out, to_c(value)); });
-  });
+  return fill_record(
+      device, out, [&](const TavrinDevice& d) { return query(d.device); }, to_c);
 }
 
 std::uint32_t whole_millis_saturated(std::chrono::nanoseconds d) {

@@ -1,9 +1,10 @@
 // Rewrite rule exports: set, remove, clear and the read-back of the box's
 // rule table, summarised or rule by rule.
+#include "capi/device_command.h"
 #include "capi/device_handle.h"
 #include "capi/error.h"
 #include "capi/messages.h"
-#include "capi/record.h"
+#include "capi/record_exports.h"
 #include "capi/rewrite_convert.h"
 #include "device/rewrite.h"
 #include "tavrin.h"
@@ -12,17 +13,15 @@ namespace tavrin::capi {
 
 namespace {
 
-// Null handle or rule, then the record; a declared match too long to be
-// compared fails at once, before the box is asked anything. Then `op`.
+// Null handle or rule, then the record; then `op`, which checks the rule
+// itself (a match too long to be compared among the rest) before the box is
+// asked anything.
 template <class Op>
 TavrinStatus with_rule(TavrinDevice* device, const TavrinRewriteRule* c_rule, Op op) {
   return guard_status([&] {
     if (!device || !c_rule) return reject(msg::kNullPointer);
     const auto rule = rewrite_rule_from_c(*c_rule);
     if (!rule) return reject(msg::kInvalidRewrite);
-    if (c_rule->match_len > kMaxRewriteMatch && c_rule->match_len == c_rule->mask_len) {
-      return record(Error::rewrite_match_too_long(c_rule->match_len, kMaxRewriteMatch));
-    }
     return status_of(op(device->device, *rule));
   });
 }
@@ -47,31 +46,21 @@ extern "C" TAVRIN_API TavrinStatus tavrin_device_remove_rewrite(TavrinDevice* de
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_clear_rewrite(TavrinDevice* device) {
-  return capi::guard_status([&] {
-    if (!device) return capi::reject(capi::msg::kNullDeviceHandle);
-    return capi::status_of(tavrin::clear_rewrite(device->device));
-  });
+  return capi::device_command(device, [](const Device& d) { return tavrin::clear_rewrite(d); });
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_query_rewrite(TavrinDevice* device,
                                                                TavrinRewriteTable* out) {
-  return capi::guard_status([&] {
-    if (!device || !out) return capi::reject(capi::msg::kNullPointer);
-    auto table = tavrin::query_rewrite(device->device);
-    return capi::status_of(table, [&](const RewriteTable& t) {
-      capi::write_record(out, capi::rewrite_table_to_c(t));
-    });
-  });
+  return capi::fill_record(
+      device, out, [](const TavrinDevice& d) { return tavrin::query_rewrite(d.device); },
+      capi::rewrite_table_to_c);
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_query_rewrite_entry(TavrinDevice* device,
                                                                      uint8_t index,
                                                                      TavrinRewriteRule* out) {
-  return capi::guard_status([&] {
-    if (!device || !out) return capi::reject(capi::msg::kNullPointer);
-    auto rule = tavrin::query_rewrite_entry(device->device, index);
-    return capi::status_of(rule, [&](const RewriteRule& r) {
-      capi::write_record(out, capi::rewrite_rule_to_c(r));
-    });
-  });
+  return capi::fill_record(
+      device, out,
+      [&](const TavrinDevice& d) { return tavrin::query_rewrite_entry(d.device, index); },
+      capi::rewrite_rule_to_c);
 }

@@ -1,11 +1,12 @@
 // Session notice exports: learning, without polling, that the box went away,
 // came back, restarted and was restored.
-#include <chrono>
 #include <cstddef>
 
 #include "capi/device_handle.h"
 #include "capi/error.h"
 #include "capi/messages.h"
+#include "capi/record.h"
+#include "capi/record_exports.h"
 #include "link/session_notices.h"
 #include "util/deadline.h"
 
@@ -24,12 +25,20 @@ static_assert(offsetof(TavrinSessionNotice, reconnects) == 16);
 static_assert(offsetof(TavrinSessionNotice, restarts) == 24);
 
 TavrinSessionNotice notice_to_c(const SessionNotice& n) {
-  TavrinSessionNotice record{};
+  auto record = capi::zeroed_record<TavrinSessionNotice>();
   record.event = static_cast<uint8_t>(n.event);
   record.at_ns = n.at_ns;
   record.reconnects = n.reconnects;
   record.restarts = n.restarts;
   return record;
+}
+
+// Waits without limit; DeviceDisconnected once the session is gone and
+// nothing is left queued.
+Result<SessionNotice> receive_notice(const TavrinSessionStream& stream) {
+  auto n = stream.queue->pop_until(kNoDeadline);
+  if (!n) return Error::device_disconnected();
+  return *n;
 }
 
 }  // namespace
@@ -45,37 +54,24 @@ extern "C" TAVRIN_API TavrinStatus tavrin_device_session_notices(const TavrinDev
 
 extern "C" TAVRIN_API TavrinStatus tavrin_session_stream_recv(TavrinSessionStream* stream,
                                                               TavrinSessionNotice* out) {
-  return capi::guard_status([&] {
-    if (!stream || !out) return capi::reject(capi::msg::kNullPointer);
-    auto n = stream->queue->pop_until(kNoDeadline);
-    if (!n) return capi::status_of(Status(Error::device_disconnected()));
-    *out = notice_to_c(*n);
-    return capi::succeed();
-  });
+  return capi::fill_record(stream, out, receive_notice, notice_to_c);
 }
 
 extern "C" TAVRIN_API bool tavrin_session_stream_try_recv(TavrinSessionStream* stream,
                                                           TavrinSessionNotice* out) {
-  return capi::guard(false, [&] {
-    if (!stream || !out) return false;
-    auto n = stream->queue->try_pop();
-    if (!n) return false;
-    *out = notice_to_c(*n);
-    return true;
-  });
+  return capi::poll_record(
+      stream, out, [](const TavrinSessionStream& s) { return s.queue->try_pop(); }, notice_to_c);
 }
 
 extern "C" TAVRIN_API bool tavrin_session_stream_recv_timeout(TavrinSessionStream* stream,
                                                               uint64_t timeout_ms,
                                                               TavrinSessionNotice* out) {
-  return capi::guard(false, [&] {
-    if (!stream || !out) return false;
-    const std::chrono::duration<std::uint64_t, std::milli> timeout(timeout_ms);
-    auto n = stream->queue->pop_until(deadline_after(timeout));
-    if (!n) return false;
-    *out = notice_to_c(*n);
-    return true;
-  });
+  return capi::poll_record(
+      stream, out,
+      [&](const TavrinSessionStream& s) {
+        return s.queue->pop_until(deadline_after(capi::millis(timeout_ms)));
+      },
+      notice_to_c);
 }
 
 extern "C" TAVRIN_API int tavrin_session_stream_fd(const TavrinSessionStream* stream) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "capi/convert_usage.h"
 #include "tavrin.h"
 #include "types/catch_class.h"
 
@@ -101,12 +102,5 @@ extern "C" TAVRIN_API bool tavrin_traffic_event_bus_event(const TavrinTrafficEve
 
 extern "C" TAVRIN_API bool tavrin_usage_event_is_held(const TavrinUsageEvent* event,
                                                       TavrinUsage usage) {
-  if (!event) return false;
-  const std::size_t n = std::min<std::size_t>(event->count, 256);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (event->usages[i].usage_class == usage.usage_class && event->usages[i].id == usage.id) {
-      return true;
-    }
-  }
-  return false;
+  return event != nullptr && tavrin::capi::lists_usage(event->usages, event->count, usage);
 }

@@ -1,10 +1,11 @@
 // Transform exports: add, remove, remap, swap, clear and the read-back of
 // the box's transform table.
 #include "capi/convert_usage.h"
+#include "capi/device_command.h"
 #include "capi/device_handle.h"
 #include "capi/error.h"
 #include "capi/messages.h"
-#include "capi/record.h"
+#include "capi/record_exports.h"
 #include "capi/transforms_convert.h"
 #include "device/transforms.h"
 #include "tavrin.h"
@@ -68,19 +69,12 @@ extern "C" TAVRIN_API TavrinStatus tavrin_device_transform_swap(TavrinDevice* de
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_clear_transforms(TavrinDevice* device) {
-  return capi::guard_status([&] {
-    if (!device) return capi::reject(capi::msg::kNullDeviceHandle);
-    return capi::status_of(tavrin::clear_transforms(device->device));
-  });
+  return capi::device_command(device, [](const Device& d) { return tavrin::clear_transforms(d); });
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_device_query_transforms(TavrinDevice* device,
                                                                   TavrinTransforms* out) {
-  return capi::guard_status([&] {
-    if (!device || !out) return capi::reject(capi::msg::kNullPointer);
-    auto transforms = tavrin::query_transforms(device->device);
-    return capi::status_of(transforms, [&](const Transforms& t) {
-      capi::write_record(out, capi::transforms_to_c(t));
-    });
-  });
+  return capi::fill_record(
+      device, out, [](const TavrinDevice& d) { return tavrin::query_transforms(d.device); },
+      capi::transforms_to_c);
 }

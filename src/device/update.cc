@@ -1,8 +1,8 @@
 // Firmware staging, activation, cancelling and slot information.
 #include "device/update.h"
 
+#include <algorithm>
 #include <limits>
-#include <thread>
 
 #include "device/device.h"
 #include "device/update_answers.h"
@@ -119,7 +119,11 @@ Result<FirmwareInfo> DeviceUpdate::wait_firmware_confirmed(const UpdateTimings& 
     // A lost poll before the deadline is only a failed poll.
     if (!info && (!info.error().is(ErrorKind::Timeout) || past)) return info;
     if (past) return update_failed(UpdateOp::Begin, st::kOnProbation, 0);
-    std::this_thread::sleep_for(timings.confirm_poll);
+    // The box says nothing when a chip's probation ends; it is asked again
+    // after confirm_poll. The pause never runs past the deadline and ends
+    // at once if the link goes.
+    const Instant next_poll = std::min(deadline, deadline_after(timings.confirm_poll));
+    if (!self().link().stop_signal().wait_until(next_poll)) return Error::device_disconnected();
   }
 }
 

@@ -101,6 +101,13 @@ Registration PendingMap::register_entry(std::atomic<std::uint8_t>& seq_counter,
   bool evicted = false;
   {
     MutexLock lock(mu_);
+    if (closed_) {
+      // No cell is claimed: the receiver finds none under its id (closed).
+      do {
+        seq = seq_counter.fetch_add(1, std::memory_order_relaxed);
+      } while (seq == 0);
+      return Registration{id, seq, ReplyReceiver(this, seq, id)};
+    }
     bool found = false;
     for (int tries = 0; tries < 256 && !found; ++tries) {
       seq = seq_counter.fetch_add(1, std::memory_order_relaxed);
@@ -152,6 +159,22 @@ bool PendingMap::cancel(std::uint8_t seq, std::uint64_t id) {
   }
   signal(seq);
   return true;
+}
+
+void PendingMap::close() {
+  std::array<bool, 256> woken{};
+  {
+    MutexLock lock(mu_);
+    closed_ = true;
+    for (std::size_t seq = 0; seq < cells_.size(); ++seq) {
+      if (cells_[seq].state == CellState::Free) continue;
+      free_cell(cells_[seq]);
+      woken[seq] = true;
+    }
+  }
+  for (std::size_t seq = 0; seq < woken.size(); ++seq) {
+    if (woken[seq]) signal(static_cast<std::uint8_t>(seq));
+  }
 }
 
 std::size_t PendingMap::size() const {

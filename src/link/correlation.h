@@ -92,6 +92,11 @@ class PendingMap {
   // Entries waiting for their reply now.
   std::size_t size() const EXCLUDES(mu_);
 
+  // The link is going away: every waiter sees its channel closed at once,
+  // and a registration made from now on is closed from the start, so no
+  // thread of the link sits out a reply timeout during shutdown.
+  void close() EXCLUDES(mu_);
+
  private:
   friend class ReplyReceiver;
 
@@ -122,6 +127,7 @@ class PendingMap {
   mutable Mutex mu_;
   std::array<Cell, 256> cells_ GUARDED_BY(mu_);
   std::size_t waiting_ GUARDED_BY(mu_) = 0;
+  bool closed_ GUARDED_BY(mu_) = false;
   std::atomic<std::uint64_t> next_id_{1};
 };
 

@@ -32,6 +32,7 @@ LinkInner::LinkInner(TransportPtr transport)
 
 LinkInner::~LinkInner() {
   stop->request_stop();
+  pending->close();
   keepalive_wakeup->poke();
   if (const TransportPtr t = slot->current()) t->interrupt_read();
   if (reader.joinable()) reader.join();
@@ -154,6 +155,8 @@ UpdateInbox& Link::updates() const { return *inner_->updates; }
 CaughtFrames& Link::caught_frames() const { return *inner_->caught; }
 
 RestartWatch& Link::restart_watch() const { return *inner_->watch; }
+
+const StopSignal& Link::stop_signal() const { return *inner_->stop; }
 
 Locked<DesiredState> Link::desired() const { return inner_->desired->lock(); }
 

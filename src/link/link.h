@@ -49,6 +49,7 @@
 #include "util/guarded.h"
 #include "util/mutex.h"
 #include "util/result.h"
+#include "util/stop_flag.h"
 
 namespace tavrin {
 
@@ -118,6 +119,10 @@ class Link {
   CaughtFrames& caught_frames() const;
 
   RestartWatch& restart_watch() const;
+
+  // Set when the link's last share goes; callers pacing a wait of their own
+  // wait on it so that the wait ends with the link.
+  const StopSignal& stop_signal() const;
 
   // The desired state with the desired-state lock held until the returned
   // value goes. Never keep it across a frame write or a reply wait.

@@ -1,18 +1,10 @@
 #include "link/restart_recovery.h"
 
-#include <algorithm>
-
 #include "link/reapply.h"
 #include "protocol/query_ids.h"
 #include "protocol/resp.h"
 
 namespace tavrin::restart {
-
-namespace {
-
-constexpr std::chrono::milliseconds kStopCheck{20};
-
-}  // namespace
 
 std::optional<Bytes> query(const KeepaliveCtx& ctx, std::uint8_t id) {
   const Instant deadline = deadline_after(kShortQueryTimeout);
@@ -22,12 +14,8 @@ std::optional<Bytes> query(const KeepaliveCtx& ctx, std::uint8_t id) {
     ctx.pending->cancel(reg.seq, reg.id);
     return std::nullopt;
   }
-  // Waits in 20 ms steps so that releasing the link never waits for a
-  // whole short query.
-  auto reply = reg.reply.recv_until(std::min(deadline, deadline_after(kStopCheck)));
-  while (reply.timed_out() && !ctx.stop->stopped() && SteadyClock::now() < deadline) {
-    reply = reg.reply.recv_until(std::min(deadline, deadline_after(kStopCheck)));
-  }
+  // Releasing the link closes the pending map, which ends this wait at once.
+  auto reply = reg.reply.recv_until(deadline);
   if (!reply) {
     ctx.pending->cancel(reg.seq, reg.id);
     return std::nullopt;

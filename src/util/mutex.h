@@ -60,25 +60,43 @@ class SCOPED_CAPABILITY MutexLock {
 
 // A mutex whose acquisition can give up at a deadline, for locks that a
 // stalled holder could otherwise keep for long (the link's write lock).
+//
+// Built from a plain mutex, a condition variable and a held flag rather
+// than std::timed_mutex: its timed acquisition goes through
+// pthread_mutex_clocklock, which ThreadSanitizer does not see, so every
+// release would be reported as an unlock of an unlocked mutex and the
+// ordering it gives would be lost to the race detector.
 class CAPABILITY("mutex") TimedMutex {
  public:
   TimedMutex() = default;
   TimedMutex(const TimedMutex&) = delete;
   TimedMutex& operator=(const TimedMutex&) = delete;
 
-  void lock() ACQUIRE() { mu_.lock(); }
-  void unlock() RELEASE() { mu_.unlock(); }
+  void lock() ACQUIRE() { (void)try_lock_until(kNoDeadline); }
+  void unlock() RELEASE() {
+    {
+      std::lock_guard<std::mutex> guard(mu_);
+      held_ = false;
+    }
+    released_.notify_one();
+  }
   // Waits for the mutex until `deadline` (kNoDeadline: without limit).
   bool try_lock_until(Instant deadline) TRY_ACQUIRE(true) {
+    std::unique_lock<std::mutex> guard(mu_);
+    const auto free = [this] { return !held_; };
     if (deadline == kNoDeadline) {
-      mu_.lock();
-      return true;
+      released_.wait(guard, free);
+    } else if (!released_.wait_until(guard, deadline, free)) {
+      return false;
     }
-    return mu_.try_lock_until(deadline);
+    held_ = true;
+    return true;
   }
 
  private:
-  std::timed_mutex mu_;
+  std::mutex mu_;
+  std::condition_variable released_;
+  bool held_ = false;
 };
 
 }  // namespace tavrin

@@ -49,33 +49,10 @@ class StopSignal {
     return wait_until(deadline_after(d));
   }
 
-  // The atomic-flag spelling, for code written against a plain flag.
-  bool load(std::memory_order order = std::memory_order_acquire) const {
-    return stopped_.load(order);
-  }
-  void store(bool stopped, std::memory_order = std::memory_order_release) {
-    if (stopped) request_stop();
-  }
-
  private:
   std::atomic<bool> stopped_{false};
   mutable Mutex mu_;
   mutable std::condition_variable cv_;
 };
-
-using StopFlag = StopSignal;
-
-// Waits until `deadline`, returning early once `stop` is set. Returns false
-// when it returned because of `stop`. The slice is no longer needed: the
-// wait wakes on the flag itself. Kept for callers written against slices.
-inline bool sleep_until_or_stopped(const StopFlag& stop, Instant deadline,
-                                   std::chrono::milliseconds /*slice*/) {
-  return stop.wait_until(deadline);
-}
-
-inline bool sleep_for_or_stopped(const StopFlag& stop, std::chrono::milliseconds d,
-                                 std::chrono::milliseconds slice) {
-  return sleep_until_or_stopped(stop, deadline_after(d), slice);
-}
 
 }  // namespace tavrin

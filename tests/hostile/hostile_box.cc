@@ -176,8 +176,10 @@ void HostileBox::serve() {
     }
     if (r <= 0 || fds[1].revents != 0) continue;
     if (fds[0].revents & (POLLHUP | POLLERR)) {
-      // No host has the slave open (or it is gone): nothing to read.
-      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+      // No host has the slave open (or it is gone): nothing to read. Pause
+      // rather than spin, but end the pause at once when asked to stop.
+      pollfd stop{wake_, POLLIN, 0};
+      ::poll(&stop, 1, kPollMs);
       continue;
     }
     if (!(fds[0].revents & POLLIN)) continue;

@@ -9,24 +9,16 @@ sim=$1
 ctl=$2
 tmp=$(mktemp -d)
 pids=""
-trap 'for p in $pids; do kill $p 2>/dev/null || true; done; rm -rf "$tmp"' EXIT INT TERM
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
+sim_pid=""
+trap 'for p in $pids $sim_pid; do kill $p 2>/dev/null || true; done; rm -rf "$tmp"' EXIT INT TERM
+. "$(dirname "$0")/sim_helpers.sh"
 
 # start_sim NAME ARGS...: serves a box, sets $port and $sim_pid.
 start_sim() {
   name=$1
   shift
-  "$sim" "$@" >"$tmp/$name.out" &
-  sim_pid=$!
+  serve_box "$tmp/$name.out" "$@"
   pids="$pids $sim_pid"
-  port=""
-  for _ in $(seq 100); do
-    port=$(head -n 1 "$tmp/$name.out")
-    [ -n "$port" ] && return 0
-    sleep 0.05
-  done
-  fail "no port from the simulator"
 }
 
 json_ok() { python3 -c 'import json, sys; json.loads(sys.stdin.read())'; }

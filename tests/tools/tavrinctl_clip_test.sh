@@ -10,20 +10,11 @@ set -eu
 sim=$1
 ctl=$2
 dir=$(mktemp -d)
+. "$(dirname "$0")/sim_helpers.sh"
 out="$dir/sim.out"
-"$sim" --press-every 40 --clock-start 4294900000 >"$out" &
-sim_pid=$!
+sim_pid=""
 trap 'kill $sim_pid 2>/dev/null || true; rm -rf "$dir"' EXIT INT TERM
-port=""
-for _ in $(seq 100); do
-  port=$(head -n 1 "$out")
-  [ -n "$port" ] && break
-  sleep 0.05
-done
-[ -n "$port" ] || { echo "no port from the simulator" >&2; exit 1; }
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-run() { "$ctl" --port "$port" "$@"; }
+serve_box "$out" --press-every 40 --clock-start 4294900000
 
 cat >"$dir/good.clip" <<'CLIP'
 # press and release button 0 with a small move between

@@ -6,20 +6,12 @@
 set -eu
 sim=$1
 ctl=$2
+. "$(dirname "$0")/sim_helpers.sh"
 out=$(mktemp)
-"$sim" --allow-imperfect >"$out" &
-sim_pid=$!
+sim_pid=""
 trap 'kill $sim_pid 2>/dev/null || true; rm -f "$out"' EXIT INT TERM
-port=""
-for _ in $(seq 100); do
-  port=$(head -n 1 "$out")
-  [ -n "$port" ] && break
-  sleep 0.05
-done
-[ -n "$port" ] || { echo "no port from the simulator" >&2; exit 1; }
+serve_box "$out" --allow-imperfect
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-run() { "$ctl" --port "$port" "$@"; }
 expect() {  # expect NAME ACTUAL EXPECTED
   [ "$2" = "$3" ] || fail "$1 was:
 $2

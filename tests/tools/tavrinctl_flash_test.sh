@@ -13,20 +13,10 @@ sim_pid=""
 flash_pid=""
 trap 'kill $sim_pid $flash_pid 2>/dev/null || true; rm -rf "$dir"' EXIT INT TERM
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/sim_helpers.sh"
 
 # Starts a simulator with the given options; sets $port.
-start_sim() {
-  "$sim" "$@" >"$dir/sim.out" &
-  sim_pid=$!
-  port=""
-  for _ in $(seq 100); do
-    port=$(head -n 1 "$dir/sim.out")
-    [ -n "$port" ] && return 0
-    sleep 0.05
-  done
-  fail "no port from the simulator"
-}
+start_sim() { serve_box "$dir/sim.out" "$@"; }
 stop_sim() { kill "$sim_pid"; wait "$sim_pid" || true; sim_pid=""; }
 # Waits until the flash in the background has had a window acknowledged.
 await_progress() {
@@ -36,7 +26,6 @@ await_progress() {
   done
   fail "no progress from the flash in the background"
 }
-run() { "$ctl" --port "$port" "$@"; }
 # Runs tavrinctl, expecting exit code $1; its stderr lands in $dir/err.
 expect_exit() {
   want=$1

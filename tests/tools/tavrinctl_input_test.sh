@@ -6,22 +6,13 @@
 set -eu
 sim=$1
 ctl=$2
+. "$(dirname "$0")/sim_helpers.sh"
 out=$(mktemp)
 logs=$(mktemp)
-"$sim" --log-every 50 >"$out" &
-sim_pid=$!
+sim_pid=""
 logs_pid=""
 trap 'kill $sim_pid $logs_pid 2>/dev/null || true; rm -f "$out" "$logs"' EXIT INT TERM
-port=""
-for _ in $(seq 100); do
-  port=$(head -n 1 "$out")
-  [ -n "$port" ] && break
-  sleep 0.05
-done
-[ -n "$port" ] || { echo "no port from the simulator" >&2; exit 1; }
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-run() { "$ctl" --port "$port" "$@"; }
+serve_box "$out" --log-every 50
 
 run press key:0x04 || fail "press"
 run release key:0x04 || fail "release"

@@ -4,6 +4,7 @@
 # its catch entries removed from the box again.
 # usage: tavrinctl_watch_test.sh TAVRIN_SIM TAVRINCTL
 set -eu
+. "$(dirname "$0")/sim_helpers.sh"
 sim=$1
 ctl=$2
 out=$(mktemp)
@@ -14,15 +15,7 @@ json=$(mktemp)
   --clock-start 4294367296 >"$out" 2>"$frames" &
 sim_pid=$!
 trap 'kill $sim_pid 2>/dev/null || true; rm -f "$out" "$frames" "$text" "$json"' EXIT INT TERM
-port=""
-for _ in $(seq 100); do
-  port=$(head -n 1 "$out")
-  [ -n "$port" ] && break
-  sleep 0.05
-done
-[ -n "$port" ] || { echo "no port from the simulator" >&2; exit 1; }
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
+await_port "$out"
 
 # Runs tavrinctl for a moment and ends it with SIGINT, as Ctrl-C does.
 for_a_moment() {

@@ -363,12 +363,11 @@ TEST_F(Rewrite, RecordSentAgainRestoresAFreshBox) {
   auto original_table = query_rewrite(device());
   ASSERT_TRUE(original_table);
 
-  box->restart();
+  // A restart without a hello: the session's own recovery would otherwise
+  // race the emptiness check below.
+  box->restart_without_hello();
   ASSERT_TRUE(box->rewrite_rules().empty());
-  // What a reapply sends: one add frame per recorded rule, in order.
-  for (const StoredRewrite& rule : desired()->rewrites()) {
-    ASSERT_TRUE(device().link().send(FrameType::Rewrite, rewrite_add_payload(rule)));
-  }
+  ASSERT_TRUE(device().link().reapply());
   for (uint8_t i = 0; i < 3; ++i) {
     auto rule = query_rewrite_entry(device(), i);
     ASSERT_TRUE(rule);

@@ -261,12 +261,11 @@ TEST_F(Transforms, RecordSentAgainRestoresAFreshBox) {
   ASSERT_TRUE(original);
   ASSERT_EQ(original->entries.size(), 3u);
 
-  box->restart();
+  // A restart without a hello: the session's own recovery would otherwise
+  // race the emptiness check below.
+  box->restart_without_hello();
   ASSERT_TRUE(box->transforms().empty());
-  // What a reapply sends: one add frame per recorded transform, in order.
-  for (const StoredTransform& t : held()) {
-    ASSERT_TRUE(device().link().send(FrameType::Transform, transform_payload(t, true)));
-  }
+  ASSERT_TRUE(device().link().reapply());
   auto restored = query_transforms(device());
   ASSERT_TRUE(restored);
   EXPECT_EQ(*restored, *original);

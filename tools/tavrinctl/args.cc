@@ -36,6 +36,28 @@ long parse_number(std::string_view name, std::string_view text, long low, long h
   return v;
 }
 
+std::optional<long> try_parse_number(std::string_view text, long low, long high) {
+  const std::string s(text);
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(s.c_str(), &end, 0);
+  if (s.empty() || *end != '\0' || errno != 0 || v < low || v > high) return std::nullopt;
+  return v;
+}
+
+std::optional<TavrinUsage> parse_usage_text(std::string_view text) {
+  const auto colon = text.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const std::string_view cls = text.substr(0, colon);
+  const auto id = try_parse_number(text.substr(colon + 1), 0, 0xFFFF);
+  if (!id) return std::nullopt;
+  const auto n = static_cast<uint16_t>(*id);
+  if (cls == "button") return tavrin_usage_button(n);
+  if (cls == "key") return tavrin_usage_key(n);
+  if (cls == "media") return tavrin_usage_media(n);
+  return std::nullopt;
+}
+
 std::optional<TavrinUsage> try_parse_usage(std::string_view text) {
   const auto colon = text.find(':');
   if (colon == std::string_view::npos) return std::nullopt;

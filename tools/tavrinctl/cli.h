@@ -55,9 +55,14 @@ void expect_count(Args args, std::size_t low, std::size_t high, const char* what
 // A whole number, decimal or 0x hex, within [low, high]: "<name> <text> is
 // out of range <low>–<high>" or "<name> <text> is not a number".
 long parse_number(std::string_view name, std::string_view text, long low, long high);
+// The same without a message: nullopt when the text is not a number or is
+// out of range.
+std::optional<long> try_parse_number(std::string_view text, long low, long high);
 // "button:N" (0–255), "key:N" (0–255) or "media:N" (0–65535).
 TavrinUsage parse_usage(std::string_view text);
 std::optional<TavrinUsage> try_parse_usage(std::string_view text);
+// "button:N", "key:N" or "media:N" with any 16-bit N; nullopt otherwise.
+std::optional<TavrinUsage> parse_usage_text(std::string_view text);
 uint8_t parse_direction(std::string_view text);
 std::optional<uint8_t> try_parse_axis(std::string_view text);
 std::optional<uint8_t> try_parse_group(std::string_view text);

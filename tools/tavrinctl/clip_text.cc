@@ -1,8 +1,6 @@
 #include "clip_text.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace tavrinctl {
@@ -49,7 +47,7 @@ std::optional<std::vector<uint8_t>> parse_hex(std::string_view text) {
   if (text.size() % 2 != 0) return std::nullopt;
   std::vector<uint8_t> out;
   for (std::size_t i = 0; i < text.size(); i += 2) {
-    const auto byte = parse_number(std::string("0x") + std::string(text.substr(i, 2)), 0, 255);
+    const auto byte = try_parse_number(std::string("0x") + std::string(text.substr(i, 2)), 0, 255);
     if (!byte) return std::nullopt;
     out.push_back(static_cast<uint8_t>(*byte));
   }
@@ -87,15 +85,15 @@ class FrameReader {
  private:
   std::string motion(const std::vector<std::string_view>& w) {
     if (w.size() != 3) return "move takes DX DY";
-    const auto dx = parse_number(w[1], -32768, 32767);
-    const auto dy = parse_number(w[2], -32768, 32767);
+    const auto dx = try_parse_number(w[1], -32768, 32767);
+    const auto dy = try_parse_number(w[2], -32768, 32767);
     if (!dx || !dy) return "move takes DX DY from -32768 to 32767";
     tavrin_clip_frame_move(frame(), static_cast<int16_t>(*dx), static_cast<int16_t>(*dy));
     return {};
   }
 
   std::string single(const std::vector<std::string_view>& w) {
-    const auto v = w.size() == 2 ? parse_number(w[1], -32768, 32767) : std::nullopt;
+    const auto v = w.size() == 2 ? try_parse_number(w[1], -32768, 32767) : std::nullopt;
     if (!v) return std::string(w[0]) + " takes one value from -32768 to 32767";
     const auto value = static_cast<int16_t>(*v);
     if (w[0] == "wheel") {
@@ -117,7 +115,7 @@ class FrameReader {
 
   std::string raw(const std::vector<std::string_view>& w) {
     if (w.size() != 3 && w.size() != 4) return "raw takes EP in|out [HEX]";
-    const auto ep = parse_number(w[1], 0, 15);
+    const auto ep = try_parse_number(w[1], 0, 15);
     if (!ep) return "raw endpoint is 0 to 15";
     uint8_t direction;
     if (w[2] == "in") {
@@ -140,7 +138,7 @@ class FrameReader {
       return "transfer takes TARGET REQTYPE REQ VALUE INDEX LENGTH [HEX]";
     }
     std::optional<long> v[6];
-    for (int i = 0; i < 6; ++i) v[i] = parse_number(w[1 + i], 0, i < 3 ? 255 : 65535);
+    for (int i = 0; i < 6; ++i) v[i] = try_parse_number(w[1 + i], 0, i < 3 ? 255 : 65535);
     for (const auto& x : v) {
       if (!x) return "transfer values: TARGET, REQTYPE, REQ 0 to 255; VALUE, INDEX, LENGTH 0 to 65535";
     }
@@ -168,7 +166,7 @@ class FrameReader {
 std::string read_line(std::string_view line, TavrinClipBuilder* builder) {
   const auto first = words(line);
   if (first.size() >= 1 && first[0] == "gap") {
-    const auto v = first.size() == 2 ? parse_number(first[1], 1, 65535) : std::nullopt;
+    const auto v = first.size() == 2 ? try_parse_number(first[1], 1, 65535) : std::nullopt;
     if (!v) return "gap takes one value from 1 to 65535";
     tavrin_clip_builder_gap(builder, static_cast<uint16_t>(*v));
     return {};
@@ -185,28 +183,6 @@ std::string read_line(std::string_view line, TavrinClipBuilder* builder) {
 }
 
 }  // namespace
-
-std::optional<long> parse_number(std::string_view text, long low, long high) {
-  const std::string s(text);
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(s.c_str(), &end, 0);
-  if (s.empty() || *end != '\0' || errno != 0 || v < low || v > high) return std::nullopt;
-  return v;
-}
-
-std::optional<TavrinUsage> parse_usage_text(std::string_view text) {
-  const auto colon = text.find(':');
-  if (colon == std::string_view::npos) return std::nullopt;
-  const std::string_view cls = text.substr(0, colon);
-  const auto id = parse_number(text.substr(colon + 1), 0, 0xFFFF);
-  if (!id) return std::nullopt;
-  const auto n = static_cast<uint16_t>(*id);
-  if (cls == "button") return tavrin_usage_button(n);
-  if (cls == "key") return tavrin_usage_key(n);
-  if (cls == "media") return tavrin_usage_media(n);
-  return std::nullopt;
-}
 
 ClipText parse_clip_text(std::istream& in) {
   ClipText out;

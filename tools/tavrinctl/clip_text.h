@@ -47,8 +47,4 @@ struct ClipText {
 
 ClipText parse_clip_text(std::istream& in);
 
-// Shared with the other clip commands.
-std::optional<long> parse_number(std::string_view text, long low, long high);
-std::optional<TavrinUsage> parse_usage_text(std::string_view text);
-
 }  // namespace tavrinctl

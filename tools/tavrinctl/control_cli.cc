@@ -1,14 +1,13 @@
 #include "control_cli.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+
+#include "report.h"
 
 namespace tavrinctl::control {
 
 namespace {
 
-const char* const kAxisNames[] = {"x", "y", "wheel", "pan"};
 const char* const kClassNames[] = {"button", "key", "media"};
 
 int hex_digit(char c) {
@@ -20,28 +19,9 @@ int hex_digit(char c) {
 
 }  // namespace
 
-std::optional<long> parse_number(std::string_view text, long low, long high) {
-  const std::string s(text);
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(s.c_str(), &end, 0);
-  if (s.empty() || *end != '\0' || errno != 0 || v < low || v > high) return std::nullopt;
-  return v;
-}
-
 std::optional<TavrinLockTarget> parse_target(std::string_view text) {
-  for (uint8_t a = 0; a < 4; ++a) {
-    if (text == kAxisNames[a]) return tavrin_lock_target_axis(a);
-  }
-  const auto colon = text.find(':');
-  if (colon == std::string_view::npos) return std::nullopt;
-  const auto id = parse_number(text.substr(colon + 1), 0, 0xFFFF);
-  if (!id) return std::nullopt;
-  const auto n = static_cast<uint16_t>(*id);
-  const std::string_view cls = text.substr(0, colon);
-  if (cls == "button") return tavrin_lock_target_usage(tavrin_usage_button(n));
-  if (cls == "key") return tavrin_lock_target_usage(tavrin_usage_key(n));
-  if (cls == "media") return tavrin_lock_target_usage(tavrin_usage_media(n));
+  if (const auto axis = try_parse_axis(text)) return tavrin_lock_target_axis(*axis);
+  if (const auto usage = parse_usage_text(text)) return tavrin_lock_target_usage(*usage);
   return std::nullopt;
 }
 
@@ -74,7 +54,7 @@ std::optional<uint8_t> parse_flow(std::string_view text) {
 }
 
 std::string target_text(const TavrinLockTarget& t) {
-  if (t.target < 4) return kAxisNames[t.target];
+  if (t.target < 4) return axis_name(t.target);
   char text[32];
   const uint8_t c = t.usage.usage_class;
   std::snprintf(text, sizeof text, "%s:0x%02x", c < 3 ? kClassNames[c] : "?", t.usage.id);
@@ -140,21 +120,7 @@ Json& Json::key(std::string_view name) {
 
 Json& Json::value(std::string_view text) {
   before_value();
-  out_ += '"';
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out_ += '\\';
-      out_ += c;
-    } else if (u < 0x20) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04x", u);
-      out_ += esc;
-    } else {
-      out_ += c;
-    }
-  }
-  out_ += '"';
+  out_ += json_string(text);
   return *this;
 }
 
@@ -173,7 +139,7 @@ Json& Json::value(bool flag) {
 void json_target(Json& json, const TavrinLockTarget& t) {
   json.open_object();
   if (t.target < 4) {
-    json.key("axis").value(kAxisNames[t.target]);
+    json.key("axis").value(axis_name(t.target));
   } else {
     const uint8_t c = t.usage.usage_class;
     json.key("class").value(c < 3 ? kClassNames[c] : "?");

@@ -13,8 +13,6 @@
 
 namespace tavrinctl::control {
 
-// Decimal or 0x-hex within [low, high].
-std::optional<long> parse_number(std::string_view text, long low, long high);
 // "x", "y", "wheel", "pan", or "button:N", "key:N", "media:N".
 std::optional<TavrinLockTarget> parse_target(std::string_view text);
 // Hex bytes, with or without separators (":", " ", "-"): "01ff", "01:ff".

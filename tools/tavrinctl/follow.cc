@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+
+#include "cli.h"
 
 namespace tavrinctl {
 
@@ -40,6 +43,14 @@ FollowEnd follow(int stream_fd, int signal_fd, const std::function<bool()>& drai
     if (fds[1].revents & POLLIN) return FollowEnd::Stopped;
     if ((fds[0].revents & POLLIN) && !drain()) return FollowEnd::StreamEnded;
   }
+}
+
+int follow_exit_code(FollowEnd end) {
+  if (end == FollowEnd::StreamEnded) {
+    std::fprintf(stderr, "tavrinctl: the subscription ended (the box was reset)\n");
+    return kExitFailure;
+  }
+  return kExitOk;
 }
 
 Clock::Clock() : timeline_(tavrin_timeline_new()), base_ns_(monotonic_ns()) {}

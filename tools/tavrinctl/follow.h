@@ -19,6 +19,9 @@ enum class FollowEnd { Stopped, StreamEnded };
 // Waits on `stream_fd` and `signal_fd`; each time the stream is readable,
 // drain() takes what is queued and returns false once the stream has ended.
 FollowEnd follow(int stream_fd, int signal_fd, const std::function<bool()>& drain);
+// The exit code of a follow: 0 when stopped, 1 (saying so on stderr) when
+// the subscription ended because the box was reset.
+int follow_exit_code(FollowEnd end);
 
 // Host time and lag of events, on one timeline per command.
 class Clock {

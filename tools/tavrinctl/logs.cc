@@ -1,25 +1,23 @@
 // tavrinctl logs: follow the box's log lines until interrupted or until the
 // box goes away.
-#include <signal.h>
+#include <poll.h>
+#include <unistd.h>
 
-#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "cli.h"
+#include "follow.h"
 #include "report.h"
 
 namespace tavrinctl {
 
 namespace {
 
-std::atomic<bool> g_stop{false};
-
-extern "C" void on_stop_signal(int) { g_stop.store(true); }
-
 // How long the log may be quiet before the box is asked whether it is
 // still there.
-constexpr uint64_t kQuietMs = 1000;
+constexpr int kQuietMs = 1000;
 
 void print_line(const TavrinLogLine& line, bool json) {
   if (json) {
@@ -40,17 +38,30 @@ bool box_still_there(TavrinDevice* d) {
   return status != TAVRIN_ERR_IO && status != TAVRIN_ERR_DISCONNECTED;
 }
 
-int follow(TavrinDevice* d, bool json) {
+// Prints what is queued; true when there was anything.
+bool print_queued(TavrinLogStream* stream, bool json) {
+  TavrinLogLine line;
+  bool any = false;
+  while (tavrin_log_stream_try_recv(stream, &line)) {
+    print_line(line, json);
+    any = true;
+  }
+  return any;
+}
+
+// Sleeps in poll() on the log's descriptor and on Ctrl-C; a quiet log
+// (or one whose session is gone) has the box asked whether it is still
+// there.
+int follow_log(TavrinDevice* d, int stop_fd, bool json) {
   TavrinLogStream* stream = nullptr;
   if (tavrin_device_logs(d, &stream) != TAVRIN_OK) return report_failure("following the log", TAVRIN_ERR_IO);
-  TavrinLogLine line;
   int code = kExitOk;
-  while (!g_stop.load()) {
-    if (tavrin_log_stream_recv_timeout(stream, kQuietMs, &line)) {
-      print_line(line, json);
-      continue;
-    }
-    if (g_stop.load()) break;
+  for (;;) {
+    pollfd fds[2] = {{tavrin_log_stream_fd(stream), POLLIN, 0}, {stop_fd, POLLIN, 0}};
+    const int r = poll(fds, 2, kQuietMs);
+    if (r < 0 && errno != EINTR) break;
+    if (r > 0 && (fds[1].revents & POLLIN)) break;
+    if (print_queued(stream, json)) continue;
     if (!box_still_there(d)) {
       std::fprintf(stderr, "tavrinctl: logs: the box went away (%s)\n", last_error().c_str());
       code = kExitFailure;
@@ -64,15 +75,18 @@ int follow(TavrinDevice* d, bool json) {
 int run_logs(const Context& ctx, Args args) {
   no_options(args);
   expect_count(args, 0, 0, "no arguments");
-  struct sigaction sa {};
-  sa.sa_handler = on_stop_signal;
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  const int stop_fd = block_stop_signals();
+  if (stop_fd < 0) {
+    std::fprintf(stderr, "tavrinctl: cannot watch for Ctrl-C\n");
+    return kExitFailure;
+  }
   int exit_code = kExitOk;
   TavrinDevice* device = open_target(ctx, &exit_code);
-  if (device == nullptr) return exit_code;
-  exit_code = follow(device, ctx.json);
-  tavrin_device_free(device);
+  if (device != nullptr) {
+    exit_code = follow_log(device, stop_fd, ctx.json);
+    tavrin_device_free(device);
+  }
+  close(stop_fd);
   return exit_code;
 }
 

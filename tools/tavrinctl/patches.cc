@@ -76,7 +76,7 @@ int run_patches(const Target& target, Args args) {
 int run_stage(const Target& target, Args args) {
   TavrinPatch p;
   std::memset(&p, 0, sizeof p);
-  const auto section = args.empty() ? std::nullopt : parse_number(args[0], 0, 255);
+  const auto section = args.empty() ? std::nullopt : try_parse_number(args[0], 0, 255);
   if (!section) throw UsageError("expected stage SECTION [options]");
   p.section = static_cast<uint8_t>(*section);
   for (std::size_t i = 1; i < args.size(); i += 2) {
@@ -92,7 +92,7 @@ int run_stage(const Target& target, Args args) {
       continue;
     }
     const bool wide = opt == "--param16";
-    const auto v = parse_number(val, 0, wide ? 0xFFFF : 0xFF);
+    const auto v = try_parse_number(val, 0, wide ? 0xFFFF : 0xFF);
     if (!v) throw UsageError("param1 and param2 are 0 to 0xff, param16 0 to 0xffff");
     if (opt == "--param1") {
       p.param1 = static_cast<uint8_t>(*v);

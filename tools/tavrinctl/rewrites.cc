@@ -171,12 +171,12 @@ std::optional<TavrinRewriteRule> parse_rule(Args args, bool with_action, const c
     if (i + 1 >= args.size()) return std::nullopt;
     const std::string_view opt = args[i], val = args[i + 1];
     if (opt == "--rule-id") {
-      const auto id = parse_number(val, 0, 0xFFFF);
+      const auto id = try_parse_number(val, 0, 0xFFFF);
       *problem = "the id is 0 to 0xffff";
       if (!id) return std::nullopt;
       r.id = static_cast<uint16_t>(*id);
     } else if (opt == "--offset") {
-      const auto off = parse_number(val, 0, 0xFFFF);
+      const auto off = try_parse_number(val, 0, 0xFFFF);
       *problem = "the offset is 0 to 0xffff";
       if (!off) return std::nullopt;
       r.offset = static_cast<uint16_t>(*off);

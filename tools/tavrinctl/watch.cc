@@ -87,11 +87,7 @@ int run_watch(const Target& target, Args args) {
   // Freeing the stream removes the subscription from the box.
   tavrin_input_stream_free(stream);
   tavrin_device_free(device);
-  if (end == FollowEnd::StreamEnded) {
-    std::fprintf(stderr, "tavrinctl: the subscription ended (the box was reset)\n");
-    return kExitFailure;
-  }
-  return kExitOk;
+  return follow_exit_code(end);
 }
 
 }  // namespace
