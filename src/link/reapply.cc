@@ -58,7 +58,14 @@ Status resend_steps(const WriteCtx& writer, Guarded<DesiredState>& desired,
 
 Status reapply_locked(const WriteCtx& writer, Guarded<DesiredState>& desired,
                       bool with_clip_config) {
-  return resend_steps(writer, desired, reapply_steps(with_clip_config), false);
+  const auto steps = reapply_steps(with_clip_config);
+  const ResendSnapshot snapshot = take_resend_snapshot(*desired.lock(), steps);
+  FrameSink sink(writer, false);
+  Status sent = resend(snapshot, steps, sink);
+  // The releases went out on a working port: the box has them now, or the
+  // port failed and the next reconnect sends its state again anyway.
+  if (sent) desired.lock()->forget_released(snapshot.releases);
+  return sent;
 }
 
 void refresh_locked(const WriteCtx& writer, Guarded<DesiredState>& desired) {

@@ -109,14 +109,20 @@ Status try_candidates(const ReconnectCtx& ctx, const PortAccess& ports,
     auto opened = ports.open(port.path);
     if (!opened) continue;
     TransportPtr transport = std::move(*opened);
+    // Releasing the link fails the port being probed, which ends the probe
+    // at once instead of after its 1.2 s.
+    const StopSignal::Hook end_probe = ctx.stop->on_stop([transport] { transport->abort(); });
     bool hello_seen = false;
     const VersionCheck check = check_version(probe(*transport, query_id::kVersion, hello_seen),
                                              identity);
     if (check.foreign_proto) foreign_proto = check.foreign_proto;
     if (check.verdict == Verdict::Reject) continue;
     record_probed_caps(ctx, probe(*transport, query_id::kCaps, hello_seen));
+    // A probe cut short by the stop reads as a silent box, which would pass.
+    if (ctx.stop->stopped()) break;
     return adopt_transport(ctx, std::move(transport), hello_seen);
   }
+  if (ctx.stop->stopped()) return Error::io("link closed while reconnecting");
   if (foreign_proto) return Error::protocol_version(*foreign_proto);
   return Error::not_found();
 }

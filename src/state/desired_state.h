@@ -62,6 +62,8 @@ class DesiredState : public ClipHeld {
   }
   void apply(Usage usage, Action action) { apply(usage.id, raw(usage.cls), action); }
   std::vector<std::pair<Usage, Action>> held() const { return overrides_.held(); }
+  std::vector<Usage> released() const { return overrides_.released(); }
+  void forget_released(const std::vector<Usage>& sent) { overrides_.forget_released(sent); }
 
   // ---- Locks (lock_rows.h) ----
 

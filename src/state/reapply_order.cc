@@ -21,6 +21,8 @@ Status send_each(const std::vector<Item>& items, Send&& send) {
 
 Status send_step(const ResendSnapshot& s, ResendStep step, ResendSink& sink) {
   switch (step) {
+    case ResendStep::Releases:
+      return send_each(s.releases, [&](Usage u) { return sink.send_release(u); });
     case ResendStep::Overrides:
       return send_each(s.overrides,
                        [&](const auto& o) { return sink.send_override(o.first, o.second); });
@@ -53,6 +55,7 @@ std::span<const ResendStep> reapply_steps(bool with_clip_config) {
 ResendSnapshot take_resend_snapshot(const DesiredState& state,
                                     std::span<const ResendStep> steps) {
   ResendSnapshot s;
+  if (includes(steps, ResendStep::Releases)) s.releases = state.released();
   if (includes(steps, ResendStep::Overrides)) s.overrides = state.held();
   if (includes(steps, ResendStep::Locks)) s.locks = state.held_locks();
   if (includes(steps, ResendStep::CatchTable)) s.catch_entries = state.catch_table().readd_payloads();

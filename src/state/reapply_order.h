@@ -3,7 +3,8 @@
 // recovery and the keepalive refresh all walk these lists.
 //
 //   reapply (reconnect, Link::reapply, restart recovery):
-//     usage overrides, lock commands, catch-table entries, rewrite rules,
+//     soft releases of the usages released since the last reapply, usage
+//     overrides, lock commands, catch-table entries, rewrite rules,
 //     transforms, then — only when asked for — the clip configuration
 //   keepalive refresh at every tick:
 //     catch-table entries, rewrite rules, transforms
@@ -39,6 +40,10 @@
 namespace tavrin {
 
 enum class ResendStep : std::uint8_t {
+  // A box that kept its state through an unplug may have missed a soft
+  // release and still hold the press: each released usage is released
+  // again (a no-op on a box that did get it).
+  Releases,
   Overrides,
   Locks,
   // The merged catch table, one add frame per entry in key order.
@@ -50,7 +55,7 @@ enum class ResendStep : std::uint8_t {
 };
 
 inline constexpr std::array kReapplyOrder = {
-    ResendStep::Overrides,  ResendStep::Locks,      ResendStep::CatchTable,
+    ResendStep::Releases,   ResendStep::Overrides,  ResendStep::Locks,      ResendStep::CatchTable,
     ResendStep::Rewrites,   ResendStep::Transforms, ResendStep::ClipConfig,
 };
 
@@ -67,6 +72,7 @@ std::span<const ResendStep> reapply_steps(bool with_clip_config);
 // What the steps send, copied out of the desired state so that the lock can
 // be released before any frame is written.
 struct ResendSnapshot {
+  std::vector<Usage> releases;
   std::vector<std::pair<Usage, Action>> overrides;
   std::vector<LockCommand> locks;
   // One add-entry payload per catch-table entry.
@@ -85,6 +91,7 @@ class ResendSink {
  public:
   virtual ~ResendSink() = default;
   virtual Status send_override(Usage usage, Action action) = 0;
+  virtual Status send_release(Usage usage) { return send_override(usage, Action::SoftRelease); }
   virtual Status send_lock(const LockCommand& command) = 0;
   virtual Status send_catch_entry(const Bytes& payload) = 0;
   virtual Status send_rewrite(const StoredRewrite& rule) = 0;

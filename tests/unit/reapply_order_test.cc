@@ -117,6 +117,17 @@ TEST_F(ReapplyOrderTest, TheCatchTableGoesAfterTheLocksAndTheClipConfigurationLa
             (std::vector<std::string>{"catch 1/5", "rewrite 7", "transform 0>1"}));
 }
 
+TEST_F(ReapplyOrderTest, ReleasedUsagesAreReleasedAgainFirstAndOnlyByTheReapply) {
+  state.apply(Usage::key(9), Action::Press);
+  state.apply(Usage::key(9), Action::SoftRelease);
+  state.apply(Usage::button(3), Action::SoftRelease);
+  state.apply(Usage::button(3), Action::Press);  // pressed again: no release owed
+  EXPECT_EQ(sent_for(reapply_steps(false)),
+            (std::vector<std::string>{"override 9 0", "override 2 1", "override 3 1",
+                                      "lock 1/4 0", "rewrite 7", "transform 0>1"}));
+  EXPECT_EQ(sent_for(kRefreshOrder), (std::vector<std::string>{"rewrite 7", "transform 0>1"}));
+}
+
 TEST_F(ReapplyOrderTest, ClipConfigurationIsTheOptionalTail) {
   EXPECT_EQ(reapply_steps(true).size(), kReapplyOrder.size());
   EXPECT_EQ(reapply_steps(true).back(), ResendStep::ClipConfig);
