@@ -55,7 +55,9 @@ int follow_log(TavrinDevice* d, int stop_fd, bool json, int give_up) {
 int run_logs(const Context& ctx, Args args) {
   int give_up = kDefaultGiveUpSeconds;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (!take_give_up(args, i, give_up)) throw UsageError("logs takes only --give-up SECONDS");
+    if (take_give_up(args, i, give_up)) continue;
+    no_options(args.subspan(i, 1));
+    expect_count(args.subspan(i, 1), 0, 0, "no arguments but --give-up SECONDS");
   }
   const int stop_fd = block_stop_signals();
   if (stop_fd < 0) {
