@@ -72,6 +72,11 @@ long rss_kib() {
 }
 
 struct Plug {
+  Plug() {
+    // The simulator keeps what it received; bounded, so that RSS measures
+    // the library rather than the simulator's log.
+    box->limit_frame_log(4096);
+  }
   std::shared_ptr<sim::Box> box = std::make_shared<sim::Box>();
   std::mutex mu;
   std::unique_ptr<sim::PtyBox> pty;
