@@ -1,5 +1,6 @@
 #include "link/reapply.h"
 
+#include "protocol/caught_event.h"
 #include "protocol/inject_payload.h"
 #include "protocol/lock_payload.h"
 #include "protocol/rewrite_payload.h"
@@ -66,6 +67,20 @@ Status reapply_locked(const WriteCtx& writer, Guarded<DesiredState>& desired,
   // port failed and the next reconnect sends its state again anyway.
   if (sent) desired.lock()->forget_released(snapshot.releases);
   return sent;
+}
+
+Status withdraw_unrecorded_locked(const WriteCtx& writer, Guarded<DesiredState>& desired) {
+  const std::vector<LockCommand> passes = desired.lock()->lock_passes();
+  if (Status s = writer.send(FrameType::CatchEntry, blanket_removal_payload()); !s) return s;
+  if (Status s = writer.send(FrameType::Transform, kRemoveAllTransforms); !s) return s;
+  if (Status s = writer.send(FrameType::Rewrite, kRemoveAllRewrites); !s) return s;
+  for (const LockCommand& c : passes) {
+    if (Status s = writer.send(FrameType::Lock, lock_payload(c.key, c.direction, c.scale)); !s) {
+      return s;
+    }
+  }
+  desired.lock()->forget_lock_passes(passes);
+  return {};
 }
 
 void refresh_locked(const WriteCtx& writer, Guarded<DesiredState>& desired) {

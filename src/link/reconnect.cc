@@ -94,7 +94,10 @@ Status adopt_transport(const ReconnectCtx& ctx, TransportPtr transport, bool hel
     return {};
   }
   if (clip) ctx.desired->lock()->clip_adopt(clip->status, clip->settings);
-  Status reapplied = reapply_locked(ctx.writer, *ctx.desired, false);
+  // The box kept its state: removals sent while it was away, or lost with
+  // the old port, are made good before the record is sent again.
+  Status reapplied = withdraw_unrecorded_locked(ctx.writer, *ctx.desired);
+  if (reapplied) reapplied = reapply_locked(ctx.writer, *ctx.desired, false);
   ctx.notices->publish(reapplied ? SessionEvent::StateRestored : SessionEvent::RecoveryFailed,
                        *ctx.writer.counters);
   return reapplied;

@@ -150,7 +150,7 @@ std::string box_mismatch(const Device& device, sim::Box& box) {
   // Commands wait while the guard is held; a round trip makes sure the box
   // has taken every frame written before it.
   const auto guard = device.link().reassert_guard();
-  if (!device.query_stats()) return "no statistics";
+  if (auto stats = device.query_stats(); !stats) return "statistics (" + stats.error().message() + ")";
   auto state = device.link().desired();
   Expected want;
   ExpectedSink sink(want, state->effective_button_count());

@@ -25,6 +25,7 @@
 #include "types/rewrite.h"
 #include "types/transform.h"
 #include "link/link.h"
+#include "protocol/lock_payload.h"
 #include "sim/box.h"
 #include "sim/pty_box.h"
 #include "support/eventually.h"
@@ -148,6 +149,23 @@ TEST_F(Reconnect, ABoxThatKeptItsStateGetsTheReleasesItMissed) {
   EXPECT_TRUE(eventually([&] { return box().held_usages().empty(); }));
   // Sent once: the next reapply has no release to repeat.
   EXPECT_TRUE(link().desired()->released().empty());
+}
+
+TEST_F(Reconnect, ABoxThatKeptItsStateLosesWhatTheRecordNoLongerHolds) {
+  ASSERT_TRUE(device_->send_lock(3, 0, Direction::Both, 0));
+  ASSERT_TRUE(device_->send_lock(3, 1, Direction::Both, 0));
+  ASSERT_TRUE(device_->send_lock(3, 1, Direction::Both, 100));
+  // What the box holds because removals were lost with the old port: the
+  // unlock of Y and a catch entry the record no longer has.
+  ASSERT_TRUE(link().send(FrameType::Lock, lock_payload(TargetKey{3, 1}, Direction::Both, 0)));
+  ASSERT_TRUE(link().send(FrameType::CatchEntry, Bytes{1, 4, 0, 0, 1, 0}));
+  ASSERT_TRUE(eventually([&] { return holds_lock(box(), 3, 1, 0) && !box().catch_entries().empty(); }));
+  pty_->unplug();
+  plug();  // the box kept power
+  ASSERT_TRUE(eventually([&] { return link().counters().reconnects == 1; }));
+  EXPECT_TRUE(eventually([&] { return !holds_lock(box(), 3, 1, 0); }));
+  EXPECT_TRUE(holds_lock(box(), 3, 0, 0));
+  EXPECT_TRUE(box().catch_entries().empty());
 }
 
 TEST_F(Reconnect, ForcedOnABoxThatNeverWentAwayFindsItOnTheSamePath) {
