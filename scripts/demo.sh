@@ -3,7 +3,8 @@
 # opens it; without one, it starts the box simulator on a pseudo-terminal
 # and opens that by path. Then it shows how an old box (protocol 8) is
 # refused. A busy simulated box shows live input and USB traffic through
-# tavrinctl watch and traffic. Run after building into ./build (see the
+# tavrinctl watch and traffic, and a session rides out an unplug and a box
+# restart with its locks read back from the box afterwards. Run after building into ./build (see the
 # README); exits non-zero if anything behaves other than shown.
 set -eu
 build=${1:-build}
@@ -81,6 +82,32 @@ else
   status=0
   timeout -s INT --preserve-status 2 "$ctl" --port "$port" traffic hid-in || status=$?
   [ "$status" -eq 0 ] || { echo "demo: traffic did not end cleanly on Ctrl-C ($status)" >&2; exit 1; }
+fi
+
+# The unplug and restart scene needs the simulator on an emulated USB
+# bridge (umockdev), so that the library's port scan finds the box again.
+simusb="$build/sim/tavrin-sim-usb"
+if [ -x "$simusb" ] && command -v umockdev-wrapper >/dev/null 2>&1; then
+  echo
+  echo "== a session that rides out an unplug and a box restart:"
+  echo "   tavrinctl --port /dev/ttyACM0 watch --lock key:4 --lock buttons"
+  echo "   (the box is unplugged at 1.5 s, back as /dev/ttyACM1 at 2.5 s, restarted at 5 s)"
+  story=$(mktemp)
+  outs="$outs $story"
+  status=0
+  timeout -s INT --preserve-status 8 umockdev-wrapper "$simusb" --unplug-at 1500 \
+    --replug-at 2500 --restart-at 5000 -- \
+    "$ctl" --port /dev/ttyACM0 watch --lock key:4 --lock buttons 2>"$story" >/dev/null || status=$?
+  cat "$story"
+  [ "$status" -eq 0 ] || { echo "demo: watch did not ride out the unplug and restart ($status)" >&2; exit 1; }
+  for line in "box disconnected; reconnecting..." "box back" "box restarted; restoring its state..." \
+    "box state restored"; do
+    grep -qF "tavrinctl: $line" "$story" || { echo "demo: watch did not say '$line'" >&2; exit 1; }
+  done
+  [ "$(grep -c 'locks on the box: button:0 blocked.*key:4 blocked' "$story")" -ge 3 ] || {
+    echo "demo: the locks were not read back in force after the unplug and the restart" >&2
+    exit 1
+  }
 fi
 
 echo

@@ -1,5 +1,6 @@
 // tavrin-sim: serves a simulated box on a pseudo-terminal until SIGINT or
-// SIGTERM. The first line of stdout is the slave path to open.
+// SIGTERM; SIGUSR1 restarts the box. The first line of stdout is the slave
+// path to open.
 #include <signal.h>
 
 #include <array>
@@ -54,7 +55,9 @@ constexpr const char* kUsage =
     "  --traffic-rate HZ  caught HID IN packets per second (endpoint 1, 8 bytes)\n"
     "  --clock-domain N   the box clock (0 or 1) that stamps caught events\n"
     "  --clock-start US   the clock's first stamp (near 4294967295 to see it wrap)\n"
-    "  --help             show this text\n";
+    "  --help             show this text\n"
+    "SIGUSR1 restarts the box (it forgets everything and says hello); SIGINT or\n"
+    "SIGTERM ends it.\n";
 
 struct Options {
   BoxConfig config;
@@ -186,19 +189,28 @@ void print_frame(const tavrin::sim::Frame& f) {
   std::fputc('\n', stderr);
 }
 
+// How long a restarted box keeps its clone down.
+constexpr std::chrono::milliseconds kRestartCloneDown{300};
+
 // Waits for SIGINT or SIGTERM (blocked in every thread), sending a log line
-// every `log_every_ms` meanwhile when that is non-zero.
-void serve_until_signal(tavrin::sim::Box& box, const sigset_t& stop, long log_every_ms) {
+// every `log_every_ms` meanwhile when that is non-zero. SIGUSR1 restarts
+// the box: it forgets everything, says hello and brings its clone up again.
+void serve_until_signal(tavrin::sim::Box& box, const sigset_t& signals, long log_every_ms) {
   unsigned long ticks = 0;
   for (;;) {
+    int sig = 0;
     if (log_every_ms == 0) {
-      int sig = 0;
-      if (sigwait(&stop, &sig) == 0) return;
-      continue;
+      if (sigwait(&signals, &sig) != 0) continue;
+    } else {
+      const timespec wait{log_every_ms / 1000, (log_every_ms % 1000) * 1000000L};
+      sig = sigtimedwait(&signals, nullptr, &wait);
+      if (sig < 0) {
+        if (errno == EAGAIN) box.send_log(2, "sim tick " + std::to_string(++ticks));
+        continue;
+      }
     }
-    const timespec wait{log_every_ms / 1000, (log_every_ms % 1000) * 1000000L};
-    if (sigtimedwait(&stop, nullptr, &wait) >= 0) return;
-    if (errno == EAGAIN) box.send_log(2, "sim tick " + std::to_string(++ticks));
+    if (sig != SIGUSR1) return;
+    box.restart(kRestartCloneDown);
   }
 }
 
@@ -257,6 +269,7 @@ int main(int argc, char** argv) {
   sigemptyset(&stop);
   sigaddset(&stop, SIGINT);
   sigaddset(&stop, SIGTERM);
+  sigaddset(&stop, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
   auto box = std::make_shared<tavrin::sim::Box>(options->config);

@@ -10,22 +10,25 @@
 #include <vector>
 
 #include "state/desired_state.h"
+#include "types/clip_trigger.h"
 #include "types/rewrite.h"
 
 namespace tavrin {
 
 class WithdrawnAdvanced {
  public:
-  // Empties the rewrite rules (and, once the clip record lives in the
-  // desired state, its consuming packet triggers) and keeps them.
+  // Empties the rewrite rules and the consuming packet triggers and keeps
+  // them.
   static WithdrawnAdvanced take(DesiredState& state);
   // Puts every kept rule back, in saved order, then every kept trigger.
   void restore(DesiredState& state) const;
 
   const std::vector<StoredRewrite>& rewrites() const { return rewrites_; }
+  const std::vector<ClipPacketTrigger>& packet_triggers() const { return packet_triggers_; }
 
  private:
   std::vector<StoredRewrite> rewrites_;
+  std::vector<ClipPacketTrigger> packet_triggers_;
 };
 
 }  // namespace tavrin

@@ -1,5 +1,6 @@
 #include "link/reapply.h"
 
+#include "protocol/caught_event.h"
 #include "protocol/inject_payload.h"
 #include "protocol/lock_payload.h"
 #include "protocol/rewrite_payload.h"
@@ -23,11 +24,17 @@ class FrameSink final : public ResendSink {
   Status send_lock(const LockCommand& c) override {
     return write(FrameType::Lock, lock_payload(c.key, c.direction, c.scale));
   }
+  Status send_catch_entry(const Bytes& payload) override {
+    return write(FrameType::CatchEntry, payload);
+  }
   Status send_rewrite(const StoredRewrite& rule) override {
     return write(FrameType::Rewrite, rewrite_add_payload(rule));
   }
   Status send_transform(const StoredTransform& t) override {
     return write(FrameType::Transform, transform_payload(t, true));
+  }
+  Status send_clip_config(const ClipConfigFrame& frame) override {
+    return write(frame.first, frame.second);
   }
 
  private:
@@ -52,7 +59,28 @@ Status resend_steps(const WriteCtx& writer, Guarded<DesiredState>& desired,
 
 Status reapply_locked(const WriteCtx& writer, Guarded<DesiredState>& desired,
                       bool with_clip_config) {
-  return resend_steps(writer, desired, reapply_steps(with_clip_config), false);
+  const auto steps = reapply_steps(with_clip_config);
+  const ResendSnapshot snapshot = take_resend_snapshot(*desired.lock(), steps);
+  FrameSink sink(writer, false);
+  Status sent = resend(snapshot, steps, sink);
+  // The releases went out on a working port: the box has them now, or the
+  // port failed and the next reconnect sends its state again anyway.
+  if (sent) desired.lock()->forget_released(snapshot.releases);
+  return sent;
+}
+
+Status withdraw_unrecorded_locked(const WriteCtx& writer, Guarded<DesiredState>& desired) {
+  const std::vector<LockCommand> passes = desired.lock()->lock_passes();
+  if (Status s = writer.send(FrameType::CatchEntry, blanket_removal_payload()); !s) return s;
+  if (Status s = writer.send(FrameType::Transform, kRemoveAllTransforms); !s) return s;
+  if (Status s = writer.send(FrameType::Rewrite, kRemoveAllRewrites); !s) return s;
+  for (const LockCommand& c : passes) {
+    if (Status s = writer.send(FrameType::Lock, lock_payload(c.key, c.direction, c.scale)); !s) {
+      return s;
+    }
+  }
+  desired.lock()->forget_lock_passes(passes);
+  return {};
 }
 
 void refresh_locked(const WriteCtx& writer, Guarded<DesiredState>& desired) {

@@ -22,6 +22,13 @@ namespace tavrin {
 Status reapply_locked(const WriteCtx& writer, Guarded<DesiredState>& desired,
                       bool with_clip_config);
 
+// For a box that kept its state through an unplug: takes away what it may
+// hold beyond the record because a removal was lost with the old port —
+// the catch table, every transform and rewrite rule (the reapply adds the
+// recorded ones back) and every lock the record no longer holds. The first
+// failed write ends it.
+Status withdraw_unrecorded_locked(const WriteCtx& writer, Guarded<DesiredState>& desired);
+
 // Writes the refresh steps (catch table, rewrite rules, transforms),
 // dropping failures: the next tick sends them all again.
 void refresh_locked(const WriteCtx& writer, Guarded<DesiredState>& desired);

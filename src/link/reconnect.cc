@@ -7,6 +7,7 @@
 #include "protocol/query_ids.h"
 #include "protocol/resp.h"
 #include "transport/disconnected.h"
+#include "types/clip_status.h"
 
 namespace tavrin {
 
@@ -14,11 +15,6 @@ namespace {
 
 bool is_placeholder(const TransportPtr& t) {
   return t == nullptr || dynamic_cast<const Disconnected*>(t.get()) != nullptr;
-}
-
-void publish(const ReconnectCtx& ctx, SessionEvent event) {
-  const CounterValues c = ctx.writer.counters->values();
-  ctx.notices->publish(event, c.reconnects, c.restarts);
 }
 
 // Puts the placeholder in the slot and fails the transport it replaces:
@@ -30,7 +26,7 @@ std::shared_ptr<Disconnected> take_port_out(const ReconnectCtx& ctx) {
   ctx.writer.slot->swap(placeholder);
   if (!is_placeholder(old)) {
     old->abort();
-    publish(ctx, SessionEvent::Disconnected);
+    ctx.notices->publish(SessionEvent::Disconnected, *ctx.writer.counters);
   }
   return placeholder;
 }
@@ -65,44 +61,71 @@ void record_probed_caps(const ReconnectCtx& ctx, const ProbeAnswer& answer) {
   }
 }
 
+// The clip report a probe got, decoded as both its status and its
+// configuration; a report that does not decode as both is no answer.
+struct ClipReport {
+  ClipStatus status;
+  ClipSettings settings;
+};
+
+std::optional<ClipReport> decode_clip_report(const ProbeAnswer& answer) {
+  if (!answer.reply) return std::nullopt;
+  auto status = ClipStatus::from_payload(*answer.reply);
+  auto settings = ClipSettings::from_payload(*answer.reply);
+  if (!status || !settings) return std::nullopt;
+  return ClipReport{std::move(*status), std::move(*settings)};
+}
+
 // The candidate passed its probes: its transport goes into the slot and
 // the box gets its state again (or, when it restarted while away, the
 // restart recovery is told to give it everything, clip included).
 Status adopt_transport(const ReconnectCtx& ctx, TransportPtr transport, bool hello_seen) {
   MutexLock guard(*ctx.reassert);
-  // The clip report is read only from a box that did not restart; the
-  // clip record adopts it once the clip feature keeps that record.
-  if (!hello_seen) (void)probe(*transport, query_id::kClipStatus, hello_seen);
+  // The clip report is read only from a box that did not restart: what it
+  // holds of the clip is what the record takes over.
+  std::optional<ClipReport> clip;
+  if (!hello_seen) clip = decode_clip_report(probe(*transport, query_id::kClipStatus, hello_seen));
   ctx.writer.slot->swap(std::move(transport));
   ctx.updates->clear();
   ctx.writer.counters->reconnects.fetch_add(1, std::memory_order_relaxed);
-  publish(ctx, SessionEvent::Reconnected);
+  ctx.notices->publish(SessionEvent::Reconnected, *ctx.writer.counters);
   if (hello_seen) {
     ctx.watch->flag_boot_during_reconnect();
     return {};
   }
-  Status reapplied = reapply_locked(ctx.writer, *ctx.desired, false);
-  publish(ctx, reapplied ? SessionEvent::StateRestored : SessionEvent::RecoveryFailed);
+  if (clip) ctx.desired->lock()->clip_adopt(clip->status, clip->settings);
+  // The box kept its state: removals sent while it was away, or lost with
+  // the old port, are made good before the record is sent again.
+  Status reapplied = withdraw_unrecorded_locked(ctx.writer, *ctx.desired);
+  if (reapplied) reapplied = reapply_locked(ctx.writer, *ctx.desired, false);
+  ctx.notices->publish(reapplied ? SessionEvent::StateRestored : SessionEvent::RecoveryFailed,
+                       *ctx.writer.counters);
   return reapplied;
 }
 
-Status try_candidates(const ReconnectCtx& ctx, const std::vector<PortInfo>& candidates,
+Status try_candidates(const ReconnectCtx& ctx, const PortAccess& ports,
+                      const std::vector<PortInfo>& candidates,
                       const std::optional<BoxIdentity>& identity) {
   std::optional<std::uint8_t> foreign_proto;
-  const PortAccess ports = *ctx.ports->lock();
   for (const PortInfo& port : candidates) {
     if (ctx.stop->stopped()) break;
     auto opened = ports.open(port.path);
     if (!opened) continue;
     TransportPtr transport = std::move(*opened);
+    // Releasing the link fails the port being probed, which ends the probe
+    // at once instead of after its 1.2 s.
+    const StopSignal::Hook end_probe = ctx.stop->on_stop([transport] { transport->abort(); });
     bool hello_seen = false;
     const VersionCheck check = check_version(probe(*transport, query_id::kVersion, hello_seen),
                                              identity);
     if (check.foreign_proto) foreign_proto = check.foreign_proto;
     if (check.verdict == Verdict::Reject) continue;
     record_probed_caps(ctx, probe(*transport, query_id::kCaps, hello_seen));
+    // A probe cut short by the stop reads as a silent box, which would pass.
+    if (ctx.stop->stopped()) break;
     return adopt_transport(ctx, std::move(transport), hello_seen);
   }
+  if (ctx.stop->stopped()) return Error::io("link closed while reconnecting");
   if (foreign_proto) return Error::protocol_version(*foreign_proto);
   return Error::not_found();
 }
@@ -136,7 +159,7 @@ Status reconnect(const ReconnectCtx& ctx, std::optional<std::uint64_t> failed_ge
   // Gives the old port time to close (its last share goes with the reader's
   // read) and a re-enumerating bridge time to settle.
   if (!ctx.stop->wait_for(kReconnectSettle)) return Error::io("link closed while reconnecting");
-  Status result = try_candidates(ctx, candidates, identity);
+  Status result = try_candidates(ctx, ports, candidates, identity);
   if (!result && ctx.writer.slot->current() == placeholder) {
     // Nobody reads the placeholder by itself: failing it sends the reader
     // (when it is not already reconnecting) into its reconnect loop, so a

@@ -39,6 +39,24 @@ std::optional<CloneState> clone_up(const KeepaliveCtx& ctx) {
   return CloneState{(*reply)[3] != 0, (*reply)[1]};
 }
 
+std::optional<ClipStatus> read_clip_status(const KeepaliveCtx& ctx) {
+  auto reply = query(ctx, query_id::kClipStatus);
+  if (!reply) return std::nullopt;
+  return ClipStatus::from_payload(*reply);
+}
+
+void read_ring(const KeepaliveCtx& ctx) {
+  const std::uint64_t generation = ctx.desired->lock()->clip_generation();
+  const std::uint64_t epoch = ctx.watch->epoch();
+  const auto clip = read_clip_status(ctx);
+  const auto stats = read_stats(ctx);
+  if (!clip || !stats) return;
+  const RestartWatchState watch = ctx.watch->state();
+  if (watch.epoch != epoch || !watch.have_session || watch.session != stats->session) return;
+  auto state = ctx.desired->lock();
+  if (state->clip_generation() == generation) state->clip_note_held(clip->has_content());
+}
+
 StepResult step(const KeepaliveCtx& ctx, bool fresh) {
   const auto clone = clone_up(ctx);
   if (!clone || !clone->up) return StepResult::NotYet;
@@ -53,13 +71,19 @@ StepResult step(const KeepaliveCtx& ctx, bool fresh) {
       return StepResult::NotYet;
     }
   }
-  // The box must still be up, on the same session, after the reapply. The
-  // clip report read here updates the clip record once the clip feature
-  // keeps one.
+  // The box must still be up, on the same session, after the reapply. Its
+  // clip report says whether content the host believed held survived.
   const auto clone_after = clone_up(ctx);
+  const std::uint64_t generation = ctx.desired->lock()->clip_generation();
+  const auto clip = read_clip_status(ctx);
   const auto stats_after = read_stats(ctx);
   if (!clone_after || !clone_after->up || !stats_after || stats_after->session != stats->session) {
     return StepResult::NotYet;
+  }
+  if (clip) {
+    // A clip command that went out meanwhile knows better than the report.
+    auto state = ctx.desired->lock();
+    if (state->clip_generation() == generation) state->clip_note_restart_report(*clip);
   }
   ctx.watch->note_session(stats->session);
   if (ctx.watch->take_booted() || !fresh) {

@@ -1,7 +1,8 @@
 // Restart recovery: what the keepalive thread does once the box is known to
 // have restarted — wait for its clone to come up, send it the whole desired
-// state (clip configuration included), and check that it did not restart
-// again meanwhile.
+// state (clip configuration included), check that it did not restart again
+// meanwhile, and learn from the box's clip report whether clip content
+// survived.
 //
 // The short queries here wait at most 250 ms each; no answer (a timeout, a
 // failed write, an unusable reply) is never reported anywhere, it only
@@ -17,6 +18,7 @@
 #include <optional>
 
 #include "link/keepalive.h"
+#include "types/clip_status.h"
 #include "types/stats.h"
 #include "util/bytes.h"
 
@@ -41,6 +43,15 @@ struct CloneState {
   std::uint8_t buttons = 0;
 };
 std::optional<CloneState> clone_up(const KeepaliveCtx& ctx);
+
+// The clip report (query 10) decoded as the clip's status.
+std::optional<ClipStatus> read_clip_status(const KeepaliveCtx& ctx);
+
+// Refreshes the clip record's `held` flag from the box's clip report, but
+// only when the box is on the session last recorded, no boot was noticed
+// and the record did not change while the queries ran. It never raises
+// `lost`: only a restart's recovery decides that content was wiped.
+void read_ring(const KeepaliveCtx& ctx);
 
 enum class StepResult : std::uint8_t { Done = 0, NotYet = 1, Rebooted = 2 };
 

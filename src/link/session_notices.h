@@ -12,19 +12,22 @@
 //
 // Concurrency: any thread may publish, subscribe, receive or close at any
 // time. The hub holds its lock while it hands a notice to each queue (hub
-// lock, then queue lock); neither is held with any other lock of the link.
+// lock, then the queue's own); neither is held with any other lock of the
+// link.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "link/counters.h"
+#include "util/bounded_queue.h"
 #include "util/deadline.h"
 #include "util/mutex.h"
+#include "util/ready_fd.h"
 #include "util/received.h"
 
 namespace tavrin {
@@ -58,31 +61,28 @@ class NoticeQueue {
  public:
   static constexpr std::size_t kCapacity = 64;
 
+  // Throws std::system_error when no eventfd can be made.
   NoticeQueue();
-  ~NoticeQueue();
   NoticeQueue(const NoticeQueue&) = delete;
   NoticeQueue& operator=(const NoticeQueue&) = delete;
 
+  // Queues the notice, first dropping (and counting) the oldest when full;
+  // discarded once the queue is closed.
   void push(const SessionNotice& notice);
   // Waits until `deadline` (kNoDeadline: without limit). Closed once the
   // link is gone and nothing is left.
-  Received<SessionNotice> pop_until(Instant deadline);
-  std::optional<SessionNotice> try_pop();
-  void close();
+  Received<SessionNotice> pop_until(Instant deadline) { return queue_.pop_until(deadline); }
+  std::optional<SessionNotice> try_pop() { return queue_.try_pop(); }
+  void close() { queue_.close(); }
   // Readable while notices are queued (and once the queue is closed).
-  int fd() const { return fd_; }
-  std::uint64_t dropped() const;
+  int fd() const { return ready_->fd(); }
+  std::uint64_t dropped() const { return dropped_.load(std::memory_order_relaxed); }
 
  private:
-  void update_fd_locked() REQUIRES(mu_);
-
-  mutable Mutex mu_;
-  std::condition_variable cv_;
-  std::deque<SessionNotice> items_ GUARDED_BY(mu_);
-  bool closed_ GUARDED_BY(mu_) = false;
-  bool fd_signalled_ GUARDED_BY(mu_) = false;
-  std::uint64_t dropped_ GUARDED_BY(mu_) = 0;
-  const int fd_;
+  BoundedQueue<SessionNotice> queue_{kCapacity};
+  // Made with the queue, so the descriptor is there before anyone polls.
+  const std::shared_ptr<ReadyFd> ready_;
+  std::atomic<std::uint64_t> dropped_{0};
 };
 
 class SessionNoticeHub {
@@ -90,6 +90,11 @@ class SessionNoticeHub {
   std::shared_ptr<NoticeQueue> subscribe();
   // Stamps the notice with the time and hands it to every live queue.
   void publish(SessionEvent event, std::uint64_t reconnects, std::uint64_t restarts);
+  // The same, stamped with the link's reconnect and restart counters now.
+  void publish(SessionEvent event, const Counters& counters) {
+    const CounterValues c = counters.values();
+    publish(event, c.reconnects, c.restarts);
+  }
   // The link is gone: every queue is closed.
   void close();
 

@@ -43,6 +43,8 @@ class ClipHeld {
   // After a box restart, with the clip report the box gave: content the
   // host believed held but the box no longer reports becomes lost.
   void clip_note_restart_report(const ClipStatus& status);
+  // The box, on the session it had, reports whether it holds content.
+  void clip_note_held(bool content) { held_ = content; }
 
   // ---- triggers ----
 

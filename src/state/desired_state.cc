@@ -1,13 +1,32 @@
 #include "state/desired_state.h"
 
+#include <algorithm>
+
 namespace tavrin {
 
 void DesiredState::clear() {
   overrides_.clear();
   locks_.clear();
+  touched_locks_.clear();
   rewrites_.clear();
   transforms_.clear();
   clip_reset();
+}
+
+std::vector<LockCommand> DesiredState::lock_passes() const {
+  const std::vector<LockCommand> held = held_locks();
+  std::vector<LockCommand> passes;
+  for (const auto& [key, direction] : touched_locks_) {
+    const bool is_held = std::ranges::any_of(held, [&](const LockCommand& c) {
+      return c.key == key && c.direction == direction;
+    });
+    if (!is_held) passes.push_back(LockCommand{key, direction, kScalePass});
+  }
+  return passes;
+}
+
+void DesiredState::forget_lock_passes(const std::vector<LockCommand>& sent) {
+  for (const LockCommand& c : sent) touched_locks_.erase({c.key, c.direction});
 }
 
 bool DesiredState::is_empty() const {

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <map>
 #include <utility>
+#include <set>
 #include <vector>
 
 #include "state/capabilities.h"
@@ -62,14 +63,23 @@ class DesiredState : public ClipHeld {
   }
   void apply(Usage usage, Action action) { apply(usage.id, raw(usage.cls), action); }
   std::vector<std::pair<Usage, Action>> held() const { return overrides_.held(); }
+  std::vector<Usage> released() const { return overrides_.released(); }
+  void forget_released(const std::vector<Usage>& sent) { overrides_.forget_released(sent); }
 
   // ---- Locks (lock_rows.h) ----
 
   // The button count used for a blanket button row is the recorded one, or
   // 5 while no capability reply has been recorded.
   LockUndo apply_lock(TargetKey key, Direction direction, std::int16_t scale) {
+    touched_locks_.insert({key, direction});
     return locks_.apply(key, direction, scale, caps_.effective_button_count());
   }
+  // Pass commands (scale 100) for every (target, direction) locked or
+  // unlocked since the last time these were sent and not held now: a box
+  // that kept its state through an unplug may have missed the unlock.
+  std::vector<LockCommand> lock_passes() const;
+  // Forgets the pairs of `sent`.
+  void forget_lock_passes(const std::vector<LockCommand>& sent);
   void restore_lock(const LockUndo& undo) { locks_.restore(undo); }
   std::vector<LockCommand> held_locks() const {
     return locks_.held(caps_.effective_button_count());
@@ -127,6 +137,8 @@ class DesiredState : public ClipHeld {
 
  private:
   OverrideRecord overrides_;
+  // At most one entry per (target, direction) pair.
+  std::set<std::pair<TargetKey, Direction>> touched_locks_;
   LockRecord locks_;
   RewriteRecord rewrites_;
   TransformRecord transforms_;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -27,12 +28,25 @@ class OverrideRecord {
   // Every override in (class, id) order, as the usages they name.
   std::vector<std::pair<Usage, Action>> held() const;
 
+  // The usages soft-released since the last reconnect re-sent their
+  // releases, in (class, id) order. A box that kept its state through an
+  // unplug may never have received one of them (its frame failed, or was
+  // lost with the old port) and would hold a press the host forgot.
+  std::vector<Usage> released() const;
+  // Forgets the released usages in `sent` that are still released.
+  void forget_released(const std::vector<Usage>& sent);
+
   const std::map<TargetKey, Action>& entries() const { return overrides_; }
   bool empty() const { return overrides_.empty(); }
-  void clear() { overrides_.clear(); }
+  void clear() {
+    overrides_.clear();
+    released_.clear();
+  }
 
  private:
   std::map<TargetKey, Action> overrides_;
+  // At most one entry per usage, so bounded by the usages there are.
+  std::set<TargetKey> released_;
 };
 
 }  // namespace tavrin

@@ -1,8 +1,11 @@
-// Soak: 8 threads issue commands, queries and notice subscriptions on one
+// Soak: 8 threads issue commands (locks, injections, transforms, clip
+// settings), queries, catch subscriptions and notice subscriptions on one
 // session while the simulated box is unplugged and plugged back (under a
 // new pty name, found again by serial number and MAC) and restarted, over
 // and over. After each event, once the session reports its state restored,
-// the box's held locks and usages must equal the session's desired state.
+// what the box holds (locks, usages, transforms, catch table, clip
+// configuration) must equal what the session's desired state gives a fresh
+// box.
 //
 //   build/tests/tavrin_soak [cycles]     (default 100 of each event)
 //
@@ -12,25 +15,36 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <mutex>
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
+#include "device/clip.h"
 #include "device/device.h"
+#include "device/event_stream.h"
 #include "device/inject.h"
 #include "device/locks.h"
 #include "device/queries.h"
+#include "device/transforms.h"
 #include "link/link.h"
 #include "protocol/lock_payload.h"
+#include "protocol/transform_payload.h"
 #include "sim/box.h"
+#include "sim/catch_table.h"
+#include "sim/clip_store.h"
 #include "sim/lock_table.h"
+#include "sim/transform_table.h"
+#include "state/reapply_order.h"
 #include "sim/pty_box.h"
 #include "transport/serial_transport.h"
 
@@ -58,6 +72,11 @@ long rss_kib() {
 }
 
 struct Plug {
+  Plug() {
+    // The simulator keeps what it received; bounded, so that RSS measures
+    // the library rather than the simulator's log.
+    box->limit_frame_log(4096);
+  }
   std::shared_ptr<sim::Box> box = std::make_shared<sim::Box>();
   std::mutex mu;
   std::unique_ptr<sim::PtyBox> pty;
@@ -81,28 +100,87 @@ struct Plug {
   }
 };
 
-// The box's lock table as the session's desired state would build it on a
-// fresh box.
-std::vector<sim::LockTable::Entry> expected_locks(const DesiredState& state) {
-  sim::LockTable table;
-  for (const LockCommand& c : state.held_locks()) {
-    table.apply(lock_payload(c.key, c.direction, c.scale), state.effective_button_count());
+// A fresh box given the session's desired state: the reapply's frames
+// (clip configuration included) fed to the simulator's own tables.
+struct Expected {
+  sim::LockTable locks;
+  sim::CatchTable catches;
+  sim::TransformTable transforms;
+  sim::ClipStore clip;
+};
+
+class ExpectedSink final : public ResendSink {
+ public:
+  ExpectedSink(Expected& e, std::uint8_t buttons) : e_(e), buttons_(buttons) {}
+  Status send_override(Usage, Action) override { return {}; }
+  Status send_lock(const LockCommand& c) override {
+    e_.locks.apply(lock_payload(c.key, c.direction, c.scale), buttons_);
+    return {};
   }
-  return table.entries();
+  Status send_catch_entry(const Bytes& payload) override {
+    e_.catches.apply(payload);
+    return {};
+  }
+  Status send_rewrite(const StoredRewrite&) override { return {}; }
+  Status send_transform(const StoredTransform& t) override {
+    const auto payload = transform_payload(t, true);
+    (void)e_.transforms.apply(payload, buttons_);
+    return {};
+  }
+  Status send_clip_config(const ClipConfigFrame& f) override {
+    if (f.first == FrameType::ClipSetting) (void)e_.clip.setting(f.second);
+    if (f.first == FrameType::ClipTriggerSet) (void)e_.clip.trigger(f.second);
+    return {};
+  }
+
+ private:
+  Expected& e_;
+  std::uint8_t buttons_;
+};
+
+std::vector<sim::CatchTable::Entry> sorted(std::vector<sim::CatchTable::Entry> entries) {
+  std::ranges::sort(entries, {}, [](const sim::CatchTable::Entry& e) {
+    return std::tuple(e.cls, e.id, e.direction, e.capture);
+  });
+  return entries;
 }
 
-bool box_matches(const Device& device, sim::Box& box) {
+// What differs between the box and the session, or empty.
+std::string box_mismatch(const Device& device, sim::Box& box) {
   // Commands wait while the guard is held; a round trip makes sure the box
   // has taken every frame written before it.
   const auto guard = device.link().reassert_guard();
-  if (!device.query_stats()) return false;
+  if (auto stats = device.query_stats(); !stats) return "statistics (" + stats.error().message() + ")";
   auto state = device.link().desired();
-  if (box.lock_entries() != expected_locks(*state)) return false;
-  sim::InputRecord::Overrides want;
-  for (const auto& [usage, action] : state->held()) {
-    want[{raw(usage.cls), usage.id}] = static_cast<std::uint8_t>(action);
+  Expected want;
+  ExpectedSink sink(want, state->effective_button_count());
+  const auto steps = reapply_steps(true);
+  (void)resend(take_resend_snapshot(*state, steps), steps, sink);
+  if (box.lock_entries() != want.locks.entries()) {
+    std::string d = "locks (box";
+    for (const auto& e : box.lock_entries()) d += " " + std::to_string(e.id) + ":" + std::to_string(e.scale);
+    d += "; session";
+    for (const auto& e : want.locks.entries()) d += " " + std::to_string(e.id) + ":" + std::to_string(e.scale);
+    return d + ")";
   }
-  return box.held_usages() == want;
+  // The box keeps its table in the order entries came; only the set counts.
+  if (sorted(box.catch_entries()) != sorted(want.catches.entries())) return "catch table";
+  if (box.transforms() != want.transforms.entries()) return "transforms";
+  const sim::ClipStore clip = box.clip();
+  if (clip.settings() != want.clip.settings()) return "clip settings";
+  if (clip.usage_triggers() != want.clip.usage_triggers()) return "clip triggers";
+  sim::InputRecord::Overrides held;
+  for (const auto& [usage, action] : state->held()) {
+    held[{raw(usage.cls), usage.id}] = static_cast<std::uint8_t>(action);
+  }
+  if (box.held_usages() != held) {
+    std::string d = "held usages (box";
+    for (const auto& [k, v] : box.held_usages()) d += " " + std::to_string(k.second) + ":" + std::to_string(v);
+    d += "; session";
+    for (const auto& [k, v] : held) d += " " + std::to_string(k.second) + ":" + std::to_string(v);
+    return d + ")";
+  }
+  return {};
 }
 
 }  // namespace
@@ -141,9 +219,12 @@ int main(int argc, char** argv) {
     for (int w = 0; w < 8; ++w) {
       workers.emplace_back([&, w] {
         std::mt19937 rng(w);
+        std::deque<EventStream> subscriptions;
+        const ClipHandle clip = device.clip();
+        const Transform swap{LockTarget(Axis::X), LockTarget(Axis::Y), TransformOp::Swap};
         while (!stop) {
           const auto t0 = std::chrono::steady_clock::now();
-          switch (rng() % 4) {
+          switch (rng() % 7) {
             case 0:
               (void)device.send_lock(3, rng() % 4, Direction::Both,
                                      static_cast<std::int16_t>((rng() % 3) * 50));
@@ -154,6 +235,21 @@ int main(int argc, char** argv) {
               break;
             case 2: (void)device.query_stats(); break;
             case 3: (void)device.link().session_notices(); break;
+            case 4:
+              (void)(rng() % 2 ? transform_swap(device, Axis::X, Axis::Y)
+                               : untransform(device, swap));
+              break;
+            case 5: {
+              // Each worker keeps at most two subscriptions; ending the
+              // oldest removes its entry unless another one shares it.
+              const CatchFilter key = CatchFilter::exact(CatchClass::Key, 4 + rng() % 3);
+              if (auto s = device.catch_events(std::span(&key, 1))) {
+                subscriptions.push_back(std::move(*s));
+              }
+              if (subscriptions.size() > 2) subscriptions.pop_front();
+              break;
+            }
+            case 6: (void)clip.set_loop(rng() % 2 != 0); break;
           }
           // Every call here has a 1 s timeout or none at all.
           if (std::chrono::steady_clock::now() - t0 > 1500ms) ++late;
@@ -162,21 +258,46 @@ int main(int argc, char** argv) {
       });
     }
 
+    // Restored, and settled: no restart pending and the session number the
+    // box has now recorded, so that the keepalive's later look at the
+    // session starts no second recovery whose notice the next event would
+    // take for its own.
+    const auto settled = [&] {
+      const RestartWatchState w = device.link().restart_watch().state();
+      return !w.pending && !w.booted_hint && w.have_session && w.session == plug.box->session();
+    };
     const auto restored = [&] {
-      while (auto n = notices->pop_until(deadline_after(20s))) {
-        if (n->event == SessionEvent::StateRestored) return true;
+      const Instant give_up = deadline_after(20s);
+      bool done = false;
+      while (!done || !settled()) {
+        auto n = notices->pop_until(done ? std::min(give_up, deadline_after(50ms)) : give_up);
+        if (n && n->event == SessionEvent::StateRestored) done = true;
+        if (!n && SteadyClock::now() >= give_up) return false;
       }
-      return false;
+      return true;
+    };
+    const auto check = [&](int cycle, const char* event) {
+      if (!restored()) {
+        ++mismatches;
+        std::fprintf(stderr, "cycle %d, %s: no restoration within 20 s\n", cycle, event);
+        return;
+      }
+      const std::string differs = box_mismatch(device, *plug.box);
+      if (differs.empty()) {
+        ++survived;
+        return;
+      }
+      ++mismatches;
+      std::fprintf(stderr, "cycle %d, %s: the box's %s differ\n", cycle, event, differs.c_str());
     };
     for (int i = 0; i < cycles; ++i) {
       plug.unplug();
       if (i % 2) plug.box->restart_without_hello();  // it lost power meanwhile
       std::this_thread::sleep_for(20ms);
       plug.plug();
-      if (restored() && box_matches(device, *plug.box)) ++survived; else ++mismatches;
-
+      check(i, "replug");
       plug.box->restart(std::chrono::milliseconds(i % 3 * 100));
-      if (restored() && box_matches(device, *plug.box)) ++survived; else ++mismatches;
+      check(i, "restart");
     }
     stop = true;
     for (auto& t : workers) t.join();

@@ -2,7 +2,7 @@
 # tavrinctl's command line against the box simulator on a pty: argument
 # errors (exit 2, one line naming the argument), help and version, --json
 # output parsed back, a port held by another process refused at once, and
-# logs ending when the box goes away.
+# logs ending when the box is gone for good.
 # usage: tavrinctl_cli_test.sh TAVRIN_SIM TAVRINCTL
 set -eu
 sim=$1
@@ -144,10 +144,10 @@ for l in lines:
     assert o["level"] == "info" and o["text"].startswith("sim tick"), o' "$tmp/logs" \
   || fail "logs --json lines"
 
-# ---- logs ends with exit 1 when the box goes away ----
+# ---- logs ends with exit 1 when the box is gone for good ----
 start_sim gone --name "gone box"
 gone=$port
-"$ctl" --port "$gone" logs >/dev/null 2>"$tmp/gone.err" &
+"$ctl" --port "$gone" logs --give-up 1 >/dev/null 2>"$tmp/gone.err" &
 logs_pid=$!
 pids="$pids $logs_pid"
 sleep 0.5
@@ -160,5 +160,5 @@ done
 kill -0 $logs_pid 2>/dev/null && fail "logs still runs after the box went away"
 wait $logs_pid || code=$?
 [ "$code" -eq 1 ] || fail "logs exited $code after the box went away"
-grep -q "the box went away" "$tmp/gone.err" || fail "logs said: $(cat "$tmp/gone.err")"
+grep -q "the box is gone: not back after 1 s" "$tmp/gone.err" || fail "logs said: $(cat "$tmp/gone.err")"
 echo "tavrinctl command line: ok"

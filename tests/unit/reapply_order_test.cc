@@ -7,6 +7,7 @@
 
 #include "error/error.h"
 #include "state/reapply_order.h"
+#include "types/catch_filter.h"
 
 namespace tavrin {
 namespace {
@@ -24,11 +25,18 @@ class RecordingSink : public ResendSink {
     return note("lock " + std::to_string(c.key.cls) + "/" + std::to_string(c.key.id) + " " +
                 std::to_string(c.scale));
   }
+  Status send_catch_entry(const Bytes& payload) override {
+    return note("catch " + std::to_string(payload.at(0)) + "/" + std::to_string(payload.at(1)));
+  }
   Status send_rewrite(const StoredRewrite& r) override {
     return note("rewrite " + std::to_string(r.id));
   }
   Status send_transform(const StoredTransform& t) override {
     return note("transform " + std::to_string(t.source.id) + ">" + std::to_string(t.dest.id));
+  }
+  Status send_clip_config(const ClipConfigFrame& f) override {
+    return note("clip " + std::to_string(static_cast<int>(f.first)) + " " +
+                std::to_string(f.second.at(0)));
   }
 
   std::vector<std::string> sent;
@@ -80,7 +88,7 @@ TEST_F(ReapplyOrderTest, ReapplySendsOverridesLocksRewritesThenTransforms) {
   const std::vector<std::string> expected = {"override 2 1", "lock 1/4 0", "rewrite 7",
                                              "transform 0>1"};
   EXPECT_EQ(sent_for(reapply_steps(false)), expected);
-  // The clip configuration has no record yet, so asking for it adds nothing.
+  // With no clip configuration recorded, asking for it adds nothing.
   EXPECT_EQ(sent_for(reapply_steps(true)), expected);
 }
 
@@ -94,6 +102,30 @@ TEST_F(ReapplyOrderTest, TheSnapshotHoldsOnlyWhatTheStepsSend) {
   EXPECT_TRUE(s.locks.empty());
   EXPECT_EQ(s.rewrites.size(), 1u);
   EXPECT_EQ(s.transforms.size(), 1u);
+}
+
+TEST_F(ReapplyOrderTest, TheCatchTableGoesAfterTheLocksAndTheClipConfigurationLast) {
+  state.catch_table().store(collapse(std::vector{CatchFilter::exact(CatchClass::Key, 5)}));
+  state.clip_note_setting(ClipSetting::Loop, 1);
+  EXPECT_EQ(sent_for(reapply_steps(true)),
+            (std::vector<std::string>{"override 2 1", "lock 1/4 0", "catch 1/5", "rewrite 7",
+                                      "transform 0>1", "clip 20 1"}));
+  EXPECT_EQ(sent_for(reapply_steps(false)),
+            (std::vector<std::string>{"override 2 1", "lock 1/4 0", "catch 1/5", "rewrite 7",
+                                      "transform 0>1"}));
+  EXPECT_EQ(sent_for(kRefreshOrder),
+            (std::vector<std::string>{"catch 1/5", "rewrite 7", "transform 0>1"}));
+}
+
+TEST_F(ReapplyOrderTest, ReleasedUsagesAreReleasedAgainFirstAndOnlyByTheReapply) {
+  state.apply(Usage::key(9), Action::Press);
+  state.apply(Usage::key(9), Action::SoftRelease);
+  state.apply(Usage::button(3), Action::SoftRelease);
+  state.apply(Usage::button(3), Action::Press);  // pressed again: no release owed
+  EXPECT_EQ(sent_for(reapply_steps(false)),
+            (std::vector<std::string>{"override 9 0", "override 2 1", "override 3 1",
+                                      "lock 1/4 0", "rewrite 7", "transform 0>1"}));
+  EXPECT_EQ(sent_for(kRefreshOrder), (std::vector<std::string>{"rewrite 7", "transform 0>1"}));
 }
 
 TEST_F(ReapplyOrderTest, ClipConfigurationIsTheOptionalTail) {

@@ -2,10 +2,16 @@
 // unplugged box found again under another name, commands during the
 // outage, a forced reconnect on a box that never went away, the re-send
 // order, and candidates that are not our box.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +25,7 @@
 #include "types/rewrite.h"
 #include "types/transform.h"
 #include "link/link.h"
+#include "protocol/lock_payload.h"
 #include "sim/box.h"
 #include "sim/pty_box.h"
 #include "support/eventually.h"
@@ -132,6 +139,35 @@ TEST_F(Reconnect, UnpluggedBoxComesBackUnderAnotherNameWithItsStateAndTheOutages
   EXPECT_TRUE(device_->query_stats());
 }
 
+TEST_F(Reconnect, ABoxThatKeptItsStateGetsTheReleasesItMissed) {
+  ASSERT_TRUE(device_->inject(Usage::button(1), Action::Press));
+  ASSERT_TRUE(eventually([&] { return box().held_usages().size() == 1u; }));
+  pty_->unplug();
+  ASSERT_TRUE(eventually([&] { return !device_->inject(Usage::button(1), Action::SoftRelease); }));
+  plug();  // the box kept power: it still holds the press
+  ASSERT_TRUE(eventually([&] { return link().counters().reconnects == 1; }));
+  EXPECT_TRUE(eventually([&] { return box().held_usages().empty(); }));
+  // Sent once: the next reapply has no release to repeat.
+  EXPECT_TRUE(link().desired()->released().empty());
+}
+
+TEST_F(Reconnect, ABoxThatKeptItsStateLosesWhatTheRecordNoLongerHolds) {
+  ASSERT_TRUE(device_->send_lock(3, 0, Direction::Both, 0));
+  ASSERT_TRUE(device_->send_lock(3, 1, Direction::Both, 0));
+  ASSERT_TRUE(device_->send_lock(3, 1, Direction::Both, 100));
+  // What the box holds because removals were lost with the old port: the
+  // unlock of Y and a catch entry the record no longer has.
+  ASSERT_TRUE(link().send(FrameType::Lock, lock_payload(TargetKey{3, 1}, Direction::Both, 0)));
+  ASSERT_TRUE(link().send(FrameType::CatchEntry, Bytes{1, 4, 0, 0, 1, 0}));
+  ASSERT_TRUE(eventually([&] { return holds_lock(box(), 3, 1, 0) && !box().catch_entries().empty(); }));
+  pty_->unplug();
+  plug();  // the box kept power
+  ASSERT_TRUE(eventually([&] { return link().counters().reconnects == 1; }));
+  EXPECT_TRUE(eventually([&] { return !holds_lock(box(), 3, 1, 0); }));
+  EXPECT_TRUE(holds_lock(box(), 3, 0, 0));
+  EXPECT_TRUE(box().catch_entries().empty());
+}
+
 TEST_F(Reconnect, ForcedOnABoxThatNeverWentAwayFindsItOnTheSamePath) {
   ASSERT_TRUE(device_->send_lock(3, 0, Direction::Both, 0));
   box().clear_frames();
@@ -141,6 +177,19 @@ TEST_F(Reconnect, ForcedOnABoxThatNeverWentAwayFindsItOnTheSamePath) {
   EXPECT_EQ(last_path_, pty_->slave_path());
   EXPECT_TRUE(box().frames().wait_for_count(FrameType::Lock, 1, 2s));
   EXPECT_TRUE(device_->query_stats());
+}
+
+TEST_F(Reconnect, ForcedTakesOverTheClipConfigurationTheBoxReports) {
+  // Sent past the clip handle, so the host's clip record does not know.
+  ASSERT_TRUE(link().send(FrameType::ClipSetting, Bytes{1, 1}));  // loop on
+  ASSERT_TRUE(eventually([&] { return box().clip().settings()[1] == 1; }));
+  const std::uint64_t generation = link().desired()->clip_generation();
+  ASSERT_EQ(link().desired()->clip_settings()[1], 0);
+
+  const Status r = device_->reconnect();
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(link().desired()->clip_settings()[1], 1);
+  EXPECT_EQ(link().desired()->clip_generation(), generation + 1);
 }
 
 TEST_F(Reconnect, AForeignBoxWithOurMacAndAnotherProtocolIsRejected) {
@@ -154,6 +203,39 @@ TEST_F(Reconnect, AForeignBoxWithOurMacAndAnotherProtocolIsRejected) {
   EXPECT_EQ(r.error().message(), "unsupported protocol version 8 (expected 9)");
   box().set_proto(9);
   EXPECT_TRUE(eventually([&] { return link().counters().reconnects >= 1; }, 10s));
+}
+
+// A pty that nobody answers on: a port whose box never replies.
+struct SilentPort {
+  SilentPort() : master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0) path = ::ptsname(master);
+  }
+  ~SilentPort() {
+    if (master >= 0) ::close(master);
+  }
+  // Something (a probe's query) was written to the port.
+  bool written_to() const {
+    pollfd p{master, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+  }
+  int master;
+  std::string path;
+};
+
+TEST_F(Reconnect, ClosingTheSessionEndsAProbeAtOnce) {
+  SilentPort silent;
+  ASSERT_FALSE(silent.path.empty());
+  {
+    std::lock_guard lock(mu_);
+    extra_ports_.push_back({silent.path, kSerial, 0x1A86, 0x55D3});
+  }
+  pty_->unplug();
+  // The reader's reconnect is probing the silent port, which would hold it
+  // for 1.2 s.
+  ASSERT_TRUE(eventually([&] { return silent.written_to(); }));
+  const auto t0 = std::chrono::steady_clock::now();
+  device_.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 800ms);
 }
 
 TEST_F(Reconnect, CandidatesAreThePortsWithTheIdentitysSerialElseAll) {

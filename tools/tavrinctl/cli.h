@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -77,6 +78,14 @@ const char* group_name_of_class(uint8_t cls);        // "buttons"
 const char* direction_name(uint8_t direction);       // "both"
 const char* kind_name(uint8_t kind);                 // "mouse"
 const char* log_level_name(uint8_t level);           // "info"
+
+// ---- locks (locks.cc)
+// Blocking TARGET (as `lock` takes it) in both directions, to run once
+// the box is open; throws UsageError for a bad target.
+std::function<TavrinStatus(TavrinDevice*)> parse_block(std::string_view target);
+// The box's lock table in one line ("key:4 blocked, buttons blocked",
+// "none"), or why it could not be read.
+std::string box_locks_line(TavrinDevice* d);
 
 // ---- the box and failures (session.cc)
 std::string last_error();

@@ -32,25 +32,106 @@ int block_stop_signals() {
   return signalfd(-1, &stop, SFD_CLOEXEC);
 }
 
-FollowEnd follow(int stream_fd, int signal_fd, const std::function<bool()>& drain) {
+bool take_give_up(Args args, std::size_t& i, int& seconds) {
+  if (args[i] != "--give-up") return false;
+  if (i + 1 >= args.size()) throw UsageError("--give-up needs a number of seconds");
+  seconds = static_cast<int>(parse_number("--give-up", args[++i], 1, 86400));
+  return true;
+}
+
+SessionFollow::SessionFollow(TavrinDevice* device, int give_up_seconds)
+    : give_up_seconds_(give_up_seconds) {
+  if (tavrin_device_session_notices(device, &stream_) != TAVRIN_OK) stream_ = nullptr;
+}
+
+SessionFollow::~SessionFollow() { tavrin_session_stream_free(stream_); }
+
+int SessionFollow::fd() const { return stream_ == nullptr ? -1 : tavrin_session_stream_fd(stream_); }
+
+// Says one notice and keeps track of whether the box is away.
+void SessionFollow::tell(const TavrinSessionNotice& n) {
+  switch (n.event) {
+    case TAVRIN_SESSION_DISCONNECTED:
+      std::fprintf(stderr, "tavrinctl: box disconnected; reconnecting...\n");
+      if (away_since_ns_ == 0) away_since_ns_ = n.at_ns;
+      break;
+    case TAVRIN_SESSION_RECONNECTED:
+      std::fprintf(stderr, "tavrinctl: box back\n");
+      break;
+    case TAVRIN_SESSION_RESTART_DETECTED:
+      std::fprintf(stderr, "tavrinctl: box restarted; restoring its state...\n");
+      if (away_since_ns_ == 0) away_since_ns_ = n.at_ns;
+      break;
+    case TAVRIN_SESSION_STATE_RESTORED:
+      std::fprintf(stderr, "tavrinctl: box state restored\n");
+      away_since_ns_ = 0;
+      if (on_restored_) on_restored_();
+      break;
+    case TAVRIN_SESSION_RECOVERY_FAILED:
+      std::fprintf(stderr, "tavrinctl: box not restored yet; still trying\n");
+      if (away_since_ns_ == 0) away_since_ns_ = n.at_ns;
+      break;
+  }
+}
+
+bool SessionFollow::drain() {
+  if (stream_ == nullptr) return false;
+  TavrinSessionNotice n;
   for (;;) {
-    pollfd fds[2] = {{stream_fd, POLLIN, 0}, {signal_fd, POLLIN, 0}};
-    // No timeout: the stream's descriptor or a signal wakes the wait.
-    if (poll(fds, 2, -1) < 0) {
+    while (tavrin_session_stream_try_recv(stream_, &n)) tell(n);
+    // Still readable with nothing to take: the session has ended. A notice
+    // that came in meanwhile is taken on the next round.
+    pollfd p{fd(), POLLIN, 0};
+    if (poll(&p, 1, 0) != 1) return true;
+    if (!tavrin_session_stream_try_recv(stream_, &n)) return false;
+    tell(n);
+  }
+}
+
+int SessionFollow::timeout_ms() const {
+  if (away_since_ns_ == 0) return -1;
+  const uint64_t limit = away_since_ns_ + static_cast<uint64_t>(give_up_seconds_) * 1000000000u;
+  const uint64_t now = monotonic_ns();
+  if (now >= limit) return 0;
+  // Rounded up, so the wait does not end just short of the limit.
+  return static_cast<int>((limit - now + 999999) / 1000000);
+}
+
+bool SessionFollow::gone() const {
+  if (away_since_ns_ == 0 || timeout_ms() != 0) return false;
+  std::fprintf(stderr, "tavrinctl: the box is gone: not back after %d s\n", give_up_seconds_);
+  return true;
+}
+
+FollowEnd follow(int stream_fd, int signal_fd, SessionFollow& session,
+                 const std::function<bool()>& drain) {
+  for (;;) {
+    pollfd fds[3] = {{stream_fd, POLLIN, 0}, {signal_fd, POLLIN, 0}, {session.fd(), POLLIN, 0}};
+    // Only a box that is away sets a timeout: then its patience runs out.
+    const int r = poll(fds, 3, session.timeout_ms());
+    if (r < 0) {
       if (errno == EINTR) continue;
       return FollowEnd::Stopped;
     }
     if (fds[1].revents & POLLIN) return FollowEnd::Stopped;
+    if ((fds[2].revents & POLLIN) && !session.drain()) {
+      std::fprintf(stderr, "tavrinctl: the session ended\n");
+      return FollowEnd::BoxGone;
+    }
     if ((fds[0].revents & POLLIN) && !drain()) return FollowEnd::StreamEnded;
+    if (session.gone()) return FollowEnd::BoxGone;
   }
 }
 
 int follow_exit_code(FollowEnd end) {
-  if (end == FollowEnd::StreamEnded) {
-    std::fprintf(stderr, "tavrinctl: the subscription ended (the box was reset)\n");
-    return kExitFailure;
+  switch (end) {
+    case FollowEnd::Stopped: return kExitOk;
+    case FollowEnd::StreamEnded:
+      std::fprintf(stderr, "tavrinctl: the subscription ended (the box was reset)\n");
+      return kExitFailure;
+    case FollowEnd::BoxGone: return kExitFailure;
   }
-  return kExitOk;
+  return kExitFailure;
 }
 
 Clock::Clock() : timeline_(tavrin_timeline_new()), base_ns_(monotonic_ns()) {}

@@ -1,6 +1,7 @@
 // tavrinctl lock / unlock / scale / locks / reset: the box's lock table,
 // and undoing what tavrinctl set.
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -131,6 +132,31 @@ int run_locks(const Context& ctx, Args args) {
   print_items("locks", items, ctx.json);
   return kExitOk;
 }
+
+}  // namespace
+
+std::function<TavrinStatus(TavrinDevice*)> parse_block(std::string_view target) {
+  const LockSpec spec = parse_lock_target(target);
+  return [spec](TavrinDevice* d) {
+    return spec.group ? tavrin_device_scale_all(d, *spec.group, TAVRIN_DIRECTION_BOTH, 0)
+                      : tavrin_device_scale(d, spec.target, TAVRIN_DIRECTION_BOTH, 0);
+  };
+}
+
+std::string box_locks_line(TavrinDevice* d) {
+  auto locks = std::make_unique<TavrinLocks>();
+  if (read_locks(d, *locks) != TAVRIN_OK) return "cannot be read (" + last_error() + ")";
+  if (locks->count == 0) return "none";
+  std::string line;
+  for (uint16_t i = 0; i < locks->count && i < 256; ++i) {
+    const TavrinLockEntry& e = locks->entries[i];
+    if (!line.empty()) line += ", ";
+    line += target_text(e) + " " + (e.scale == 0 ? "blocked" : std::to_string(e.scale) + "%");
+  }
+  return line;
+}
+
+namespace {
 
 // ---- reset ----
 

@@ -1,6 +1,7 @@
 // tavrinctl watch: live input edges and motion, with host time and lag.
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -52,9 +53,17 @@ void print_json(const TavrinInputEvent& e, const TavrinTimePoint& t) {
 
 int run_watch(const Target& target, Args args) {
   bool json = target.json;
-  for (std::string_view a : args) {
-    if (a != "--json") throw UsageError("watch takes only --json");
-    json = true;
+  int give_up = kDefaultGiveUpSeconds;
+  std::vector<std::function<TavrinStatus(TavrinDevice*)>> blocks;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--json") {
+      json = true;
+    } else if (take_give_up(args, i, give_up)) {
+    } else if (args[i] == "--lock" && i + 1 < args.size()) {
+      blocks.push_back(parse_block(args[++i]));
+    } else {
+      throw UsageError("watch takes --json, --lock TARGET and --give-up SECONDS");
+    }
   }
   const int signals = block_stop_signals();
   if (signals < 0) {
@@ -64,6 +73,15 @@ int run_watch(const Target& target, Args args) {
   int exit_code = kExitOk;
   TavrinDevice* device = open_target(target, &exit_code);
   if (device == nullptr) return exit_code;
+  // Locks set here belong to this session: the library gives them back to
+  // a box that was unplugged or restarted.
+  for (const auto& block : blocks) {
+    if (const TavrinStatus s = block(device)) {
+      exit_code = report_failure("locking", s);
+      tavrin_device_free(device);
+      return exit_code;
+    }
+  }
   TavrinCatchFilter filters[4];
   tavrin_catch_filter_all_input(filters);
   TavrinInputStream* stream = nullptr;
@@ -73,9 +91,17 @@ int run_watch(const Target& target, Args args) {
     tavrin_device_free(device);
     return exit_code;
   }
+  SessionFollow session(device, give_up);
+  const auto say_locks = [&] {
+    std::fprintf(stderr, "tavrinctl: locks on the box: %s\n", box_locks_line(device).c_str());
+  };
+  if (!blocks.empty()) {
+    say_locks();
+    session.on_restored(say_locks);
+  }
   if (!json) std::fprintf(stderr, "watching input; Ctrl-C ends\n");
   Clock clock;
-  const FollowEnd end = follow(tavrin_input_stream_fd(stream), signals, [&] {
+  const FollowEnd end = follow(tavrin_input_stream_fd(stream), signals, session, [&] {
     TavrinInputEvent e;
     while (tavrin_input_stream_try_recv(stream, &e)) {
       const TavrinTimePoint t = clock.observe(e);
@@ -93,8 +119,13 @@ int run_watch(const Target& target, Args args) {
 }  // namespace
 
 void add_watch_command(std::vector<Command>& out) {
-  out.push_back({"watch", "[--json]",
-                 "live presses, releases and motion with host time and lag; Ctrl-C ends", "",
+  out.push_back({"watch", "[--json] [--lock TARGET]... [--give-up SECONDS]",
+                 "live presses, releases and motion with host time and lag; Ctrl-C ends",
+                 "Rides out an unplug and a box restart: the session finds the box again and\n"
+                 "restores what it holds, saying so on stderr one line at a time. --lock blocks\n"
+                 "TARGET (as 'lock' takes it) for this session, and the box's lock table is\n"
+                 "read back after every restoration. Ends with exit code 0 on Ctrl-C, and with\n"
+                 "1 when the box stays away longer than --give-up seconds (default 30).",
                  run_watch});
 }
 
