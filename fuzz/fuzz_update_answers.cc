@@ -134,8 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         answers.clear_stale(op);
         model.clear_stale(op);
       }
-      const auto got = answers.receive(op, tavrin::SteadyClock::now() + 1ms);
+      // An answer that is there comes at once; the long wait only keeps a
+      // descheduled fuzzer from seeing a timeout instead.
       const auto expected = model.receive(op);
+      const auto got = answers.receive(op, tavrin::SteadyClock::now() + (expected ? 5s : 1ms));
       check(got.ok() == expected.has_value());
       if (got.ok()) check(*got == *expected);
       check(link.updates().size() == model.queued.size());
