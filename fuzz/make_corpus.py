@@ -201,7 +201,9 @@ def main(root):
 
     # Whole-link inputs: chunks of [length, bytes], one per frame the link
     # writes (version query seq 1, stats seq 2, motion seq 3, option seq 4,
-    # transfer seq 5, health seq 6).
+    # transfer seq 5, then the catch-table frame seq 6, which takes no
+    # chunk, and health seq 7); the rest arrives after the catch-table
+    # frame.
     link = os.path.join(root, "fuzz_link")
 
     def chunks(*parts):
@@ -209,11 +211,18 @@ def main(root):
 
     write(link, "every_reply_on_time", chunks(
         frame(6, 1, REPLIES["version"]), frame(6, 2, REPLIES["stats"]), b"",
-        frame(6, 4, REPLIES["bearing"]), frame(27, 5, [3, 0, 18, 1]), frame(6, 6, REPLIES["health"])))
+        frame(6, 4, REPLIES["bearing"]), frame(27, 5, [3, 0, 18, 1]), frame(6, 7, REPLIES["health"])))
     write(link, "hello_and_logs_between", chunks(
         frame(6, 0, REPLIES["version"]) + frame(8, 0, [1]) + b"hi",
         frame(8, 0, [2, 0x6F, 0x6B]) + frame(6, 2, REPLIES["stats"])))
     write(link, "foreign_hello", chunks(frame(6, 0, bytes([0, 7]) + REPLIES["version"][2:])))
+    caught_usage = le32(500) + bytes([0, 1, 1]) + usage_list((1, 4))
+    write(link, "caught_events_at_the_end", chunks(
+        frame(6, 1, REPLIES["version"]), b"", b"", b"", b"")
+        + frame(12, 0, le32(100) + bytes([1]) + le16(3) + le16(0xFFFF) + le16(0) + le16(0))
+        + frame(15, 0, caught_usage) + frame(15, 0, caught_usage[:6])
+        + frame(22, 0, le32(7) + bytes([0, 4]) + le16(0x81) + bytes([1, 0]) + le16(8) + bytes(4))
+        + frame(6, 7, REPLIES["health"]))
     write(link, "wrong_ids_and_seqs", chunks(
         frame(6, 1, REPLIES["health"]), frame(6, 9, REPLIES["stats"]),
         frame(27, 5, [4, 0]), frame(24, 0, [1, 2, 3])))
