@@ -18,9 +18,8 @@ jobs=${JOBS:-1}
 # The fuzzers yield the CPU to builds and tests running beside them.
 niceness=${NICE:-19}
 
-all="fuzz_frame_decoder fuzz_parse_resp fuzz_locks_reply fuzz_hello fuzz_log_line
-  fuzz_transfer_reply fuzz_caught_event fuzz_usage_list fuzz_catch_state fuzz_clip_report
-  fuzz_control_tables fuzz_update_answers fuzz_link"
+# Every target fuzz/targets.cmake lists, in its order.
+all=$(sed -n 's/^  \(fuzz_[a-z0-9_]*\).*/\1/p' fuzz/targets.cmake)
 targets=${*:-$all}
 
 launcher=""
