@@ -137,9 +137,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // An answer that is there comes at once; the long wait only keeps a
       // descheduled fuzzer from seeing a timeout instead.
       const auto expected = model.receive(op);
-      const auto got = answers.receive(op, tavrin::SteadyClock::now() + (expected ? 5s : 1ms));
+      auto got = answers.receive(op, tavrin::SteadyClock::now() + (expected ? 5s : 1ms));
       check(got.ok() == expected.has_value());
       if (got.ok()) check(*got == *expected);
+      // A look that finds nothing may reach its 1 ms deadline before it has
+      // set every queued answer aside; looking again goes on where it
+      // stopped, as the next step's look would.
+      for (int again = 0; !got.ok() && link.updates().size() > model.queued.size() && again < 1000;
+           ++again) {
+        got = answers.receive(op, tavrin::SteadyClock::now() + 1ms);
+        check(!got.ok());
+      }
       check(link.updates().size() == model.queued.size());
       check(link.updates().stored().size() == model.stored.size());
     }
