@@ -33,7 +33,11 @@ run_one() {
   t=$1
   mkdir -p "build-fuzz/corpus/$t" "build-fuzz/findings/$t"
   log="build-fuzz/findings/$t.log"
-  if nice -n "$niceness" "build-fuzz/fuzz/$t" -max_total_time="$seconds" -print_final_stats=1 \
+  # -timeout: an input still running after 120 s is a hang and a finding
+  # (libFuzzer's own 20 minutes would outlast the run); a fuzzer starved
+  # by builds beside it has been seen to take 50 s for one input.
+  if nice -n "$niceness" "build-fuzz/fuzz/$t" -max_total_time="$seconds" -timeout=120 \
+      -print_final_stats=1 \
       -artifact_prefix="build-fuzz/findings/$t/" \
       "build-fuzz/corpus/$t" "fuzz/corpus/$t" >"$log" 2>&1; then
     result=ok
