@@ -11,6 +11,7 @@
 // receive counter never exceeds what the bytes could carry, every caught
 // event delivered is one a caught frame can carry and the subscription's
 // queue stays within its bound, and the link shuts down cleanly.
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -106,15 +107,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto transfer = link.transfer(3, {0x80, 6, 0, 1, 0, 0, 18, 0}, {}, 2ms);
     if (transfer.ok()) check(transfer->data.size() <= tavrin::kMaxPayload);
     // The bytes left over reach a subscription that takes every event.
-    const std::uint64_t sent_before = link.counters().frames_sent;
     const auto caught = link.catch_subscribe(everything());
-    const std::uint64_t table_frames = link.counters().frames_sent - sent_before;
     transport->inject(input.rest());
     check_reply(link.query_timeout(q::kHealth, 2ms), q::kHealth);
     check(link.pending_count() == 0);
     const tavrin::CounterValues counters = link.counters();
     check(counters.frames_received * tavrin::kFrameOverhead <= size);
-    check(counters.frames_sent <= 6 + table_frames);
+    // A restart seen in the bytes makes the keepalive send the catch
+    // table again, so only the other frames are bounded.
+    const auto written = transport->written();
+    check(std::count_if(written.begin(), written.end(), [](const auto& f) {
+            return f.type != tavrin::FrameType::CatchEntry;
+          }) <= 6);
     if (caught.ok()) {
       check(drain_caught(*caught->queue) <= counters.frames_received);
       link.catch_unsubscribe(caught->id);
