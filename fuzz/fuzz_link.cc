@@ -1,13 +1,17 @@
 // Feeds arbitrary box bytes into a whole link (reader thread, keepalive
-// thread, reply correlation, log queue, restart watch) while the fuzzing
-// thread runs queries, option queries, a transfer and commands on it.
+// thread, reply correlation, log queue, restart watch, a catch-everything
+// subscription) while the fuzzing thread runs queries, option queries, a
+// transfer and commands on it.
 //
 // Input layout: a run of chunks, each a length byte then that many bytes;
-// the box "answers" every frame the link writes with the next chunk, and
-// whatever is left over arrives at the end. Checks: a query that returns
-// a payload got one that starts with its own query id, a transfer's data
-// fits a frame, nothing stays pending, the receive counter never exceeds
-// what the bytes could carry, and the link shuts down cleanly.
+// the box "answers" every frame the link writes with the next chunk
+// (catch-table frames excepted), and whatever is left over arrives at the
+// end, once the subscription is in place. Checks: a query that returns a payload got one that starts with its
+// own query id, a transfer's data fits a frame, nothing stays pending, the
+// receive counter never exceeds what the bytes could carry, every caught
+// event delivered is one a caught frame can carry and the subscription's
+// queue stays within its bound, and the link shuts down cleanly.
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +21,7 @@
 
 #include "fuzz_check.h"
 #include "link/link.h"
+#include "protocol/caught_event.h"
 #include "protocol/frame_type.h"
 #include "protocol/query_ids.h"
 #include "support/fake_transport.h"
@@ -57,13 +62,35 @@ void check_reply(const tavrin::Result<tavrin::Bytes>& reply, std::uint8_t query_
   if (reply.ok()) check(!reply->empty() && (*reply)[0] == query_id);
 }
 
+// Each delivered event survives its own frame's round trip; returns how
+// many there were.
+std::size_t drain_caught(tavrin::CatchQueue& queue) {
+  check(queue.size() <= tavrin::kCatchQueueCapacity);
+  std::size_t n = 0;
+  while (const auto event = queue.try_pop()) {
+    ++n;
+    check(event->domain <= 1);
+    const auto again = tavrin::decode_caught_event(tavrin::caught_frame_type(*event),
+                                                   tavrin::encode_caught_event(*event));
+    check(again.has_value() && *again == *event);
+  }
+  return n;
+}
+
+tavrin::FilterSet everything() {
+  const tavrin::CatchFilter all = tavrin::CatchFilter::everything();
+  return {{all.key(), all}};
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ChunkedInput input({data, size});
   auto transport = std::make_shared<tavrin::testing::FakeTransport>();
-  transport->set_responder([&input](const tavrin::testing::WrittenFrame&,
-                                    tavrin::testing::FakeTransport& t) { t.inject(input.next()); });
+  transport->set_responder([&input](const tavrin::testing::WrittenFrame& f,
+                                    tavrin::testing::FakeTransport& t) {
+    if (f.type != tavrin::FrameType::CatchEntry) t.inject(input.next());
+  });
   {
     const tavrin::Link link = tavrin::Link::from_transport(transport);
     namespace q = tavrin::query_id;
@@ -79,12 +106,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto transfer = link.transfer(3, {0x80, 6, 0, 1, 0, 0, 18, 0}, {}, 2ms);
     if (transfer.ok()) check(transfer->data.size() <= tavrin::kMaxPayload);
+    // The bytes left over reach a subscription that takes every event.
+    const auto caught = link.catch_subscribe(everything());
     transport->inject(input.rest());
     check_reply(link.query_timeout(q::kHealth, 2ms), q::kHealth);
     check(link.pending_count() == 0);
     const tavrin::CounterValues counters = link.counters();
     check(counters.frames_received * tavrin::kFrameOverhead <= size);
-    check(counters.frames_sent <= 6);
+    // A restart seen in the bytes makes the keepalive send the catch
+    // table again, so only the other frames are bounded.
+    const auto written = transport->written();
+    check(std::count_if(written.begin(), written.end(), [](const auto& f) {
+            return f.type != tavrin::FrameType::CatchEntry;
+          }) <= 6);
+    if (caught.ok()) {
+      check(drain_caught(*caught->queue) <= counters.frames_received);
+      link.catch_unsubscribe(caught->id);
+    }
     // Leaving the scope releases the last share: the threads stop and join.
   }
   return 0;

@@ -87,6 +87,16 @@ struct RecordCheck {
       check(e.target.is_axis() ? e.target.id <= 3 : e.target.cls <= 2);
     }
   }
+  // The catch state and the clip report have targets of their own; here
+  // only their kind and their bounds.
+  void operator()(const tavrin::CatchState& c) const {
+    check(p[0] == tavrin::query_id::kCatchState && p.size() >= 19);
+    check(c.entries.size() <= p[18]);
+  }
+  void operator()(const tavrin::ClipStatus& c) const {
+    check(p[0] == tavrin::query_id::kClipStatus && p.size() > 30);
+    check(c.state <= 3 && c.held.size() == p[30]);
+  }
   // The three tables: every entry came from inside the payload, whose
   // count the decoder checked against its length.
   void operator()(const tavrin::RewriteTable& t) const {

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed corpus: a few intact frames and streams for
-fuzz_frame_decoder, and one reply of each decodable kind for fuzz_parse_resp."""
+fuzz_frame_decoder, one reply of each decodable kind for fuzz_parse_resp,
+and valid encodings (with a few near misses) for every other target."""
 import os
 import sys
 
@@ -13,6 +14,14 @@ def crc16(data):
             crc = ((crc << 1) ^ 0x1021) if crc & 0x8000 else crc << 1
             crc &= 0xFFFF
     return crc
+
+
+def le16(v):
+    return bytes([v & 0xFF, (v >> 8) & 0xFF])
+
+
+def le32(v):
+    return bytes([(v >> (8 * i)) & 0xFF for i in range(4)])
 
 
 def frame(ftype, seq, payload):
@@ -40,6 +49,53 @@ REPLIES = {
 }
 
 
+def usage_list(*usages):
+    return bytes([len(usages)]) + b"".join(bytes([cls]) + le16(uid) for cls, uid in usages)
+
+
+def catch_state(entries, flag=1):
+    """Query 7: flag, two counters, signed value, value16, duration, count,
+    then class, id, direction, capture and value per entry."""
+    head = bytes([7, flag]) + le32(12) + le32(3) + le32(0xFFFFFFF6) + le16(0x8001) + le16(250)
+    body = b"".join(bytes([c]) + le16(i) + bytes([d, cap]) + le16(v) for c, i, d, cap, v in entries)
+    return head + bytes([len(entries)]) + body
+
+
+def clip_report(state=1, held=(), autolock=0, flags=0, triggers=(), packets=()):
+    """Query 10: state, c0-c3, value64, value32, held usages, autolock mask,
+    flags, usage triggers and packet triggers (see types/clip_status.h)."""
+    out = bytes([10, state]) + le32(4) + le32(96) + le32(0) + le32(1)
+    out += le32(0x89ABCDEF) + le32(0x01234567) + le32(500)
+    out += usage_list(*held) + bytes([autolock, flags, len(triggers)])
+    for cls, uid, edge, action, consume in triggers:
+        out += bytes([cls]) + le16(uid) + bytes([edge, action, consume])
+    out += bytes([len(packets)])
+    for cls, uid, direction, action, pflags, selector, value, match, mask in packets:
+        out += bytes([cls]) + le16(uid) + bytes([direction, action, pflags, selector, len(match)])
+        out += le16(value & 0xFFFF) + bytes(match) + bytes(mask)
+    return out
+
+
+CLIP_FULL = clip_report(
+    state=2, held=[(0, 1), (1, 4), (2, 0xE9)], autolock=0b10101, flags=0b1011,
+    triggers=[(0, 3, 1, 2, 1), (1, 0x2C, 2, 5, 0), (2, 0xE9, 0, 1, 0), (0, 1, 4, 1, 0)],
+    packets=[(4, 1, 1, 1, 0x06, 1, -3, [0x01, 0x80], [0xFF, 0xF0]),
+             (8, 0xFFFF, 2, 3, 0x02, 0, 7, [], []),
+             (3, 2, 1, 1, 0, 0, 0, [0x55], [0xFF])])
+
+CONTROL_TABLES = {
+    # Remap button 3 to key 4, swap axes 0 and 1, and an entry naming axis 9.
+    "transforms": bytes([16, 1, 3, 0, 0, 3, 0, 1, 4, 0, 1, 3, 0, 0, 3, 1, 0, 0, 3, 9, 0, 3, 0, 0]),
+    "rewrite_table": bytes([12, 1, 7, 2]) + bytes([4]) + le16(1) + bytes([1, 2, 9]) + le32(77)
+    + le16(5) + bytes([9]) + le16(0) + bytes([0, 8, 0]) + le32(0) + le16(0),
+    "rewrite_rule": bytes([13, 0, 8]) + le16(0) + bytes([1, 1, 4]) + le16(2)
+    + bytes([2, 0x80, 0x06, 0xFF, 0xFF, 0x12, 0x01]),
+    "patch_set": bytes([14, 0b1010, 2, 0, 1, 2]) + le16(0x1234) + le16(9)
+    + bytes([7, 0, 0]) + le16(0) + le16(0),
+    "patch_entry": bytes([15, 1, 2, 3, 4]) + le16(0x0102) + bytes([0x05, 0x81, 0x02]),
+}
+
+
 def write(directory, name, data):
     os.makedirs(directory, exist_ok=True)
     with open(os.path.join(directory, name), "wb") as f:
@@ -63,6 +119,63 @@ def main(root):
     resp = os.path.join(root, "fuzz_parse_resp")
     for name, payload in REPLIES.items():
         write(resp, name, payload)
+    write(resp, "catch_state", catch_state([(4, 1, 1, 16, 3)]))
+    write(resp, "clip_report", CLIP_FULL)
+    for name in ("transforms", "rewrite_table", "patch_set"):
+        write(resp, name, CONTROL_TABLES[name])
+
+    caught = os.path.join(root, "fuzz_caught_event")
+    stamp = le32(0xDEADBEEF)
+    # Byte 0 picks the frame type: 0 motion, 1 usage, 2 traffic.
+    write(caught, "motion", bytes([0]) + stamp + bytes([1]) + le16(5) + le16(0xFFFD) + le16(1) + le16(0))
+    write(caught, "usage_keys_down", bytes([1]) + stamp + bytes([0, 1, 1]) + usage_list((1, 4), (1, 0x2C)))
+    write(caught, "usage_all_up_trailing", bytes([1]) + stamp + bytes([2, 0, 2, 0, 0xAA]))
+    write(caught, "usage_bad_class", bytes([1]) + stamp + bytes([0, 0, 1]) + usage_list((3, 1)))
+    write(caught, "traffic_hid_in", bytes([2]) + stamp + bytes([1, 4]) + le16(0x81) + bytes([1, 0])
+          + le16(8) + bytes([0, 0, 4, 0, 0, 0, 0, 0]))
+    write(caught, "traffic_control_cut", bytes([2]) + stamp + bytes([0, 8]) + le16(0) + bytes([2, 3])
+          + le16(64) + bytes([0x80, 6, 0, 1]))
+
+    usages = os.path.join(root, "fuzz_usage_list")
+    write(usages, "three_classes", usage_list((0, 1), (1, 4), (2, 0xE9)))
+    write(usages, "empty_list", bytes([0]))
+    write(usages, "trailing_bytes", usage_list((1, 0xFF)) + bytes([9, 9]))
+    write(usages, "short", bytes([2, 0, 1, 0, 1]))
+    write(usages, "class_3", usage_list((3, 1)))
+
+    state = os.path.join(root, "fuzz_catch_state")
+    write(state, "mixed_entries", catch_state(
+        [(4, 1, 1, 16, 3), (255, 0xFFFF, 0, 0, 1), (0, 0xFFFF, 2, 0, 0), (12, 1, 0, 0, 0), (3, 1, 5, 0, 0)]))
+    write(state, "empty_table", catch_state([], flag=0))
+    write(state, "count_past_end", catch_state([(1, 4, 0, 0, 2)])[:-3])
+
+    clip = os.path.join(root, "fuzz_clip_report")
+    write(clip, "full", CLIP_FULL)
+    write(clip, "idle", clip_report(state=0))
+    write(clip, "one_byte_more", clip_report(triggers=[(0, 1, 1, 1, 1)]) + b"\x00")
+    write(clip, "state_7", clip_report(state=7, held=[(1, 5)]))
+    write(clip, "match_over_16", clip_report(packets=[(4, 1, 1, 1, 0, 0, 0, [0] * 17, [0] * 17)]))
+
+    tables = os.path.join(root, "fuzz_control_tables")
+    for name, payload in CONTROL_TABLES.items():
+        write(tables, name, payload)
+    write(tables, "rewrite_rule_short_mask", CONTROL_TABLES["rewrite_rule"][:13])
+    write(tables, "patch_set_ends_inside", CONTROL_TABLES["patch_set"][:-2])
+
+    # Update answers: chunks of [length, bytes], one update-status frame each
+    # (op, a byte not read, status, 32-bit detail).
+    def answer(op, status, detail):
+        return bytes([op, 0, status]) + le32(detail)
+
+    def chunks(*parts):
+        return b"".join(bytes([len(p)]) + p for p in parts)
+
+    updates = os.path.join(root, "fuzz_update_answers")
+    write(updates, "begin_chunks_finish", chunks(
+        answer(1, 0, 0), answer(2, 0, 504), answer(2, 0, 1008), answer(3, 0, 0)))
+    write(updates, "stale_and_short", chunks(
+        answer(2, 5, 0) + b"\x00", bytes([2, 0, 0]), b"", answer(4, 1, 0xFFFFFFFF), answer(2, 0, 7)))
+    write(updates, "flood", chunks(*[answer(i % 3, i, i) for i in range(70)]))
 
     locks = os.path.join(root, "fuzz_locks_reply")
     write(locks, "three_entries", REPLIES["locks"])
@@ -88,7 +201,9 @@ def main(root):
 
     # Whole-link inputs: chunks of [length, bytes], one per frame the link
     # writes (version query seq 1, stats seq 2, motion seq 3, option seq 4,
-    # transfer seq 5, health seq 6).
+    # transfer seq 5, then the catch-table frame seq 6, which takes no
+    # chunk, and health seq 7); the rest arrives after the catch-table
+    # frame.
     link = os.path.join(root, "fuzz_link")
 
     def chunks(*parts):
@@ -96,11 +211,18 @@ def main(root):
 
     write(link, "every_reply_on_time", chunks(
         frame(6, 1, REPLIES["version"]), frame(6, 2, REPLIES["stats"]), b"",
-        frame(6, 4, REPLIES["bearing"]), frame(27, 5, [3, 0, 18, 1]), frame(6, 6, REPLIES["health"])))
+        frame(6, 4, REPLIES["bearing"]), frame(27, 5, [3, 0, 18, 1]), frame(6, 7, REPLIES["health"])))
     write(link, "hello_and_logs_between", chunks(
         frame(6, 0, REPLIES["version"]) + frame(8, 0, [1]) + b"hi",
         frame(8, 0, [2, 0x6F, 0x6B]) + frame(6, 2, REPLIES["stats"])))
     write(link, "foreign_hello", chunks(frame(6, 0, bytes([0, 7]) + REPLIES["version"][2:])))
+    caught_usage = le32(500) + bytes([0, 1, 1]) + usage_list((1, 4))
+    write(link, "caught_events_at_the_end", chunks(
+        frame(6, 1, REPLIES["version"]), b"", b"", b"", b"")
+        + frame(12, 0, le32(100) + bytes([1]) + le16(3) + le16(0xFFFF) + le16(0) + le16(0))
+        + frame(15, 0, caught_usage) + frame(15, 0, caught_usage[:6])
+        + frame(22, 0, le32(7) + bytes([0, 4]) + le16(0x81) + bytes([1, 0]) + le16(8) + bytes(4))
+        + frame(6, 7, REPLIES["health"]))
     write(link, "wrong_ids_and_seqs", chunks(
         frame(6, 1, REPLIES["health"]), frame(6, 9, REPLIES["stats"]),
         frame(27, 5, [4, 0]), frame(24, 0, [1, 2, 3])))

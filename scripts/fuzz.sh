@@ -7,16 +7,19 @@
 #
 #   sh scripts/fuzz.sh SECONDS [TARGET...]
 #
-# JOBS=2 runs two targets at a time. Each target's last status line
+# JOBS=2 runs two targets at a time, each under nice -n 19 (NICE=0 to
+# change that). Each target's last status line
 # (executions, coverage) is printed when it finishes.
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:?usage: scripts/fuzz.sh SECONDS [TARGET...]}
 shift
 jobs=${JOBS:-1}
+# The fuzzers yield the CPU to builds and tests running beside them.
+niceness=${NICE:-19}
 
-all="fuzz_frame_decoder fuzz_parse_resp fuzz_locks_reply fuzz_hello fuzz_log_line
-  fuzz_transfer_reply fuzz_link"
+# Every target fuzz/targets.cmake lists, in its order.
+all=$(sed -n 's/^  \(fuzz_[a-z0-9_]*\).*/\1/p' fuzz/targets.cmake)
 targets=${*:-$all}
 
 launcher=""
@@ -30,7 +33,11 @@ run_one() {
   t=$1
   mkdir -p "build-fuzz/corpus/$t" "build-fuzz/findings/$t"
   log="build-fuzz/findings/$t.log"
-  if "build-fuzz/fuzz/$t" -max_total_time="$seconds" -print_final_stats=1 \
+  # -timeout: an input still running after 120 s is a hang and a finding
+  # (libFuzzer's own 20 minutes would outlast the run); a fuzzer starved
+  # by builds beside it has been seen to take 50 s for one input.
+  if nice -n "$niceness" "build-fuzz/fuzz/$t" -max_total_time="$seconds" -timeout=120 \
+      -print_final_stats=1 \
       -artifact_prefix="build-fuzz/findings/$t/" \
       "build-fuzz/corpus/$t" "fuzz/corpus/$t" >"$log" 2>&1; then
     result=ok

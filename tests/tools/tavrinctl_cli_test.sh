@@ -89,8 +89,9 @@ grep -q "box name  *cli box$" "$tmp/info" || fail "info: no labelled name: $(cat
 grep -q "native report interval  *[0-9]* µs$" "$tmp/info" || fail "info: no interval unit"
 "$ctl" --port="$main" options | grep -q "movement riding duration" || fail "options labels"
 "$ctl" --port="$main" stats | grep -q "frames sent to the box" || fail "stats labels"
-for c in info options stats locks; do
-  "$ctl" --port "$main" --json "$c" | json_ok || fail "$c --json does not parse"
+for c in info options stats locks firmware transforms rewrites patches "clip status"; do
+  # shellcheck disable=SC2086
+  "$ctl" --port "$main" --json $c | json_ok || fail "$c --json does not parse"
 done
 "$ctl" --port "$main" info --json | python3 -c '
 import json, sys
@@ -113,6 +114,17 @@ assert {"target": "key:4", "direction": "both", "scale": 0, "effect": "blocked"}
 # A scale the box treats as a block says so.
 "$ctl" --port "$main" scale key:5 50 2>"$tmp/stderr" || fail "scale key:5 50"
 grep -q "note: key:5 carries one bit: a scale of 50 blocks it" "$tmp/stderr" || fail "no note"
+# reset --json counts the locks it released, and none are left.
+held=$("$ctl" --port "$main" --json locks | python3 -c 'import json, sys; print(len(json.load(sys.stdin)["locks"]))')
+[ "$held" -ge 2 ] || fail "locks before reset: $held"
+"$ctl" --port "$main" --json reset | python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+assert d["locks_released"] == int(sys.argv[1]) and d["motion_discarded"] is True, d' "$held" \
+  || fail "reset --json"
+"$ctl" --port "$main" --json locks | python3 -c '
+import json, sys
+assert json.load(sys.stdin)["locks"] == []' || fail "locks left after reset"
 
 # ---- a port held by another process is refused at once ----
 "$ctl" --port "$main" --json logs >"$tmp/logs" &

@@ -1,8 +1,8 @@
 #!/bin/sh
 # tavrinctl clip against the box simulator on a pty: a described clip is
 # uploaded and the box holds exactly its bytes; triggers and settings show
-# in the status; a file with a bad line names the line and changes nothing
-# on the box. Then the round trip: the simulator presses and releases a
+# in the status, and in its --json form parsed back; a file with a bad
+# line names the line and changes nothing on the box. Then the round trip: the simulator presses and releases a
 # button while tavrinctl record captures it (across the box clock's wrap),
 # and the recording uploads as a clip the simulator holds byte for byte.
 # usage: tavrinctl_clip_test.sh TAVRIN_SIM TAVRINCTL
@@ -36,6 +36,19 @@ echo "$status" | grep -q '^state      playing$' || fail "not playing: $status"
 echo "$status" | grep -q '^counters   1 45 1 0$' || fail "content not held: $status"
 echo "$status" | grep -q '^loop on, retain off, ride off, flag2 on$' || fail "settings: $status"
 echo "$status" | grep -q '^trigger    key:4 press -> toggle (consume)$' || fail "trigger: $status"
+# The same report as one JSON document, and the sizes of check and upload.
+run clip status --json | python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+assert d["state"] == "playing" and d["state_value"] == 1, d
+assert d["counters"] == [1, 45, 1, 0], d
+assert (d["loop"], d["retain"], d["ride"], d["flag2"]) == (True, False, False, True), d
+assert d["held"] == [] and d["autolock"] == [] and d["packet_triggers"] == [], d
+assert d["triggers"] == [{"usage": "key:4", "edge": "press", "action": "toggle",
+                          "consume": True}], d' || fail "clip status --json"
+run --json clip check "$dir/good.clip" | python3 -c '
+import json, sys
+assert json.load(sys.stdin) == {"entries": 6, "bytes": 45}' || fail "clip check --json"
 
 cat >"$dir/bad.clip" <<'CLIP'
 press button:1

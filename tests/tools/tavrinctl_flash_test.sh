@@ -1,7 +1,7 @@
 #!/bin/sh
 # tavrinctl flash against the box simulator on a pty: a staging with one
-# progress line per window when stdout is not a terminal, activation and
-# the probation wait after it, the box's refusals with their messages and
+# progress line per window when stdout is not a terminal (one JSON object
+# per line with --json), activation and the probation wait after it, the box's refusals with their messages and
 # exit codes, Ctrl-C cancelling the transfer on the box, an update left
 # open by a killed tavrinctl, and the box going away in the middle.
 # usage: tavrinctl_flash_test.sh TAVRIN_SIM TAVRINCTL
@@ -57,6 +57,18 @@ python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); sys.exit(0 if d[
 # The next staging waits for the probation to end, then goes through.
 expect_exit 0 flash "$dir/small.bin"
 grep -q '^staged 20000' "$dir/out" || fail "no staging after probation"
+# With --json every line is one object: the start, a line per window, the
+# staging and the activation.
+expect_exit 0 --json flash "$dir/small.bin" --target 1 --activate
+python3 -c '
+import json, sys
+events = [json.loads(l) for l in open(sys.argv[1]).read().splitlines()]
+names = [e["event"] for e in events]
+assert names == ["flashing", "progress", "progress", "progress", "staged", "activated"], names
+assert events[0]["bytes"] == 20000 and events[0]["target"] == 1, events[0]
+assert events[3]["sent"] == events[3]["total"] == 20000, events[3]
+assert events[4] == {"event": "staged", "bytes": 20000, "target": 1}, events[4]' "$dir/out" \
+  || fail "flash --json: $(cat "$dir/out")"
 
 # ---- what tavrinctl refuses itself ----
 expect_exit 2 flash "$dir/empty.bin"
@@ -110,7 +122,9 @@ flash_pid=""
 expect_exit 5 flash "$dir/small.bin"
 expect_err "starting the transfer failed: an update is already open on that chip"
 expect_err "tavrinctl abort-update --target 0"
-expect_exit 0 abort-update
+expect_exit 0 --json abort-update
+python3 -c 'import json, sys; assert json.load(open(sys.argv[1])) == {"cancelled": True, "target": 0}' \
+  "$dir/out" || fail "abort-update --json: $(cat "$dir/out")"
 expect_exit 0 flash "$dir/small.bin"
 
 # ---- the box goes away in the middle: io error or, when the loss is

@@ -416,6 +416,28 @@ TEST(LinkLifetime, LastCopyJoinsBothThreadsPromptly) {
   EXPECT_GE(box->interrupts(), 1);
 }
 
+// The keepalive thread is kept busy with wake-ups until the link goes, so
+// the link's last wake-up often lands while that thread is between its
+// look at the stop flag and its next wait: the wake-up must not be lost
+// there, or freeing the link waits for ever. The window is narrow: before
+// the fix about one round in several thousand hung.
+TEST(LinkLifetime, FreeingIsPromptWhileTheKeepaliveIsBeingWoken) {
+  for (int round = 0; round < 2000; ++round) {
+    auto box = std::make_shared<FakeTransport>();
+    auto link = std::make_optional(Link::from_transport(box));
+    const std::shared_ptr<Wakeup> wakeup = link->restart_watch().keepalive_wakeup();
+    std::atomic<bool> stop_poking{false};
+    std::thread poker([&] {
+      while (!stop_poking.load()) wakeup->poke();
+    });
+    std::this_thread::sleep_for(1ms);
+    stop_poking = true;
+    poker.join();
+    auto freed = std::async(std::launch::async, [&] { link.reset(); });
+    ASSERT_EQ(freed.wait_for(2s), std::future_status::ready) << "round " << round;
+  }
+}
+
 TEST(LinkLifetime, ShutdownIsPromptWhileReadsFail) {
   auto box = std::make_shared<FakeTransport>();
   box->fail_reads(true);

@@ -7,6 +7,7 @@
 
 #include "clip_text.h"
 #include "cli.h"
+#include "control_cli.h"
 
 namespace tavrinctl {
 
@@ -24,6 +25,7 @@ constexpr const char* kClipHelp =
     "clip unbind-all             drop every trigger\n"
     "clip loop|retain|ride on|off\n"
     "clip status                 the clip's state, settings and triggers\n"
+    "With --json, check, upload and status print one JSON document.\n"
     "\n"
     "A clip description has one entry per line ('#' starts a comment):\n"
     "  gap N                     a pause of N (1 to 65535) in the box's unit\n"
@@ -91,12 +93,21 @@ int with_clip(const Target& target, const char* what, Work&& work) {
   return exit_code;
 }
 
-int run_check(Args args) {
+// "N entries, M bytes", or {"entries": N, "bytes": M}.
+void print_size(const char* lead, std::size_t entries, std::size_t bytes, bool json) {
+  if (json) {
+    std::printf("{\"entries\": %zu, \"bytes\": %zu}\n", entries, bytes);
+  } else {
+    std::printf("%s%zu entries, %zu bytes\n", lead, entries, bytes);
+  }
+}
+
+int run_check(const Target& target, Args args) {
   if (args.size() != 1) throw UsageError("clip check takes one FILE");
   std::size_t entries = 0;
   BuilderPtr builder = read_description(args[0], &entries);
   if (!builder) return kExitUsage;
-  std::printf("%zu entries, %zu bytes\n", entries, tavrin_clip_builder_byte_len(builder.get()));
+  print_size("", entries, tavrin_clip_builder_byte_len(builder.get()), target.json);
   return kExitOk;
 }
 
@@ -110,8 +121,7 @@ int run_upload(const Target& target, Args args) {
     if (s == TAVRIN_OK) s = tavrin_clip_append(clip, builder.get());
     if (s == TAVRIN_OK) s = tavrin_clip_finalize(clip);
     if (s == TAVRIN_OK) {
-      std::printf("uploaded %zu entries, %zu bytes\n", entries,
-                  tavrin_clip_builder_byte_len(builder.get()));
+      print_size("uploaded ", entries, tavrin_clip_builder_byte_len(builder.get()), target.json);
     }
     return s;
   });
@@ -202,13 +212,63 @@ void print_status(const TavrinClipStatus& s, const TavrinClipSettings& c) {
   }
 }
 
-int run_status(const Target& target) {
+// The same as one JSON document: usages, edges and actions as they are
+// typed, the autolock as its group numbers.
+void print_status_json(const TavrinClipStatus& s, const TavrinClipSettings& c) {
+  static const char* const states[] = {"stopped", "playing", "paused", "state 3"};
+  control::Json json;
+  json.open_object().key("state").value(s.state < 4 ? states[s.state] : "?");
+  json.key("state_value").value(static_cast<long long>(s.state));
+  json.key("counters").open_array();
+  for (uint32_t v : s.counters) json.value(static_cast<long long>(v));
+  json.close_array();
+  json.key("value64").unsigned_value(s.value64);
+  json.key("value32").value(static_cast<long long>(s.value32));
+  json.key("held").open_array();
+  for (uint16_t i = 0; i < s.held_count && i < 256; ++i) json.value(usage_text(s.held[i]));
+  json.close_array().key("autolock").open_array();
+  for (int g = 0; g < 8; ++g) {
+    if (c.autolock >> g & 1) json.value(static_cast<long long>(g));
+  }
+  json.close_array();
+  json.key("loop").value(c.loop != 0).key("retain").value(c.retain != 0);
+  json.key("ride").value(c.ride != 0).key("flag2").value(c.flag2 != 0);
+  json.key("triggers").open_array();
+  for (uint8_t i = 0; i < c.trigger_count && i < 8; ++i) {
+    const TavrinClipTrigger& t = c.triggers[i];
+    json.open_object().key("usage").value(usage_text(t.usage)).key("edge").value(edge_text(t.edge));
+    json.key("action").value(action_text(t.action)).key("consume").value(t.consume);
+    json.close_object();
+  }
+  json.close_array().key("packet_triggers").open_array();
+  for (uint8_t i = 0; i < c.packet_trigger_count && i < 8; ++i) {
+    const TavrinClipPacketTriggerEntry& e = c.packet_triggers[i];
+    const TavrinClipPacketTrigger& t = e.trigger;
+    const std::size_t n = t.match_len < 16 ? t.match_len : 16;
+    json.open_object().key("class").value(static_cast<long long>(t.catch_class));
+    json.key("id").value(static_cast<long long>(t.id));
+    json.key("direction").value(static_cast<long long>(t.direction));
+    json.key("action").value(action_text(t.action)).key("consume").value(t.consume);
+    json.key("once_per_run").value(t.once_per_run);
+    json.key("selector").value(static_cast<long long>(t.selector));
+    json.key("match").value(control::hex(t.match, n)).key("mask").value(control::hex(t.mask, n));
+    json.key("box_value").value(static_cast<long long>(e.box_value));
+    json.close_object();
+  }
+  json.close_array().close_object();
+  std::printf("%s\n", json.text().c_str());
+}
+
+int run_status(const Target& target, Args args) {
+  if (!args.empty()) throw UsageError("clip status takes no arguments");
   return with_clip(target, "querying the clip", [&](TavrinClip* clip) {
     TavrinClipStatus status;
     TavrinClipSettings settings;
     TavrinStatus s = tavrin_clip_query_status(clip, &status);
     if (s == TAVRIN_OK) s = tavrin_clip_query_config(clip, &settings);
-    if (s == TAVRIN_OK) print_status(status, settings);
+    if (s == TAVRIN_OK) {
+      target.json ? print_status_json(status, settings) : print_status(status, settings);
+    }
     return s;
   });
 }
@@ -220,11 +280,11 @@ int run_clip(const Target& target, Args args) {
   }
   const std::string_view sub = args[0];
   const Args rest = args.subspan(1);
-  if (sub == "check") return run_check(rest);
+  if (sub == "check") return run_check(target, rest);
   if (sub == "upload") return run_upload(target, rest);
   if (sub == "bind") return run_bind(target, rest);
   if (sub == "unbind") return run_unbind(target, rest);
-  if (sub == "status") return run_status(target);
+  if (sub == "status") return run_status(target, rest);
   if (sub == "loop" || sub == "retain" || sub == "ride") return run_setting(target, sub, rest);
   if (rest.empty()) {
     if (const int code = run_command(target, sub); code >= 0) return code;

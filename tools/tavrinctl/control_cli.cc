@@ -130,6 +130,12 @@ Json& Json::value(long long number) {
   return *this;
 }
 
+Json& Json::unsigned_value(unsigned long long number) {
+  before_value();
+  out_ += std::to_string(number);
+  return *this;
+}
+
 Json& Json::value(bool flag) {
   before_value();
   out_ += flag ? "true" : "false";

@@ -41,6 +41,8 @@ class Json {
   Json& value(std::string_view text);
   Json& value(const char* text) { return value(std::string_view(text)); }
   Json& value(long long number);
+  // For counters that may use all 64 bits.
+  Json& unsigned_value(unsigned long long number);
   Json& value(bool flag);
   const std::string& text() const { return out_; }
 

@@ -40,7 +40,19 @@ struct FlashArgs {
   std::string file;
   uint8_t target = 0;
   bool activate = false;
+  bool json = false;  // one JSON object per line: each step and window
 };
+
+// One line of flash's --json stream: {"event": EVENT, ...fields}.
+void print_event(const char* event, const std::vector<Field>& fields) {
+  std::vector<Field> all{{"event", "", "", json_string(event)}};
+  all.insert(all.end(), fields.begin(), fields.end());
+  json_line(all);
+}
+
+Field number_field(const char* key, std::uint64_t value) {
+  return {key, "", "", std::to_string(value)};
+}
 
 std::string last_error_text() {
   std::string text(tavrin_last_error_message(nullptr, 0), '\0');
@@ -185,9 +197,18 @@ sigset_t flash_signals() {
 Outcome flash(TavrinDevice* device, const FlashArgs& args, const std::vector<uint8_t>& image) {
   const sigset_t wait_set = flash_signals();
 
-  FlashProgress progress(stdout, isatty(STDOUT_FILENO) != 0);
-  std::printf("flashing %s (%zu bytes) to chip %u\n", args.file.c_str(), image.size(),
-              args.target);
+  const auto style = args.json                   ? FlashProgress::Style::Json
+                     : isatty(STDOUT_FILENO) != 0 ? FlashProgress::Style::Bar
+                                                  : FlashProgress::Style::Lines;
+  FlashProgress progress(stdout, style);
+  if (args.json) {
+    print_event("flashing", {{"file", "", "", json_string(args.file)},
+                             number_field("bytes", image.size()),
+                             number_field("target", args.target)});
+  } else {
+    std::printf("flashing %s (%zu bytes) to chip %u\n", args.file.c_str(), image.size(),
+                args.target);
+  }
   std::fflush(stdout);
   progress.start();
   Staging staging;
@@ -210,13 +231,18 @@ Outcome flash(TavrinDevice* device, const FlashArgs& args, const std::vector<uin
     tidy_after(device, staging);
     return {staging.status, staging.message};
   }
-  std::printf("staged %zu bytes on chip %u\n", image.size(), args.target);
+  if (args.json) {
+    print_event("staged", {number_field("bytes", image.size()), number_field("target", args.target)});
+  } else {
+    std::printf("staged %zu bytes on chip %u\n", image.size(), args.target);
+  }
   return {};
 }
 
 int run_flash(const Target& target, Args args) {
   FlashArgs flash_args;
   if (int bad = parse_flash_args(args, true, flash_args); bad != kExitOk) return bad;
+  flash_args.json = target.json;
   std::vector<uint8_t> image;
   if (!read_file(flash_args.file, image)) {
     std::fprintf(stderr, "tavrinctl: cannot read %s: %s\n", flash_args.file.c_str(),
@@ -243,6 +269,8 @@ int run_flash(const Target& target, Args args) {
     const TavrinStatus status = tavrin_device_activate_firmware(device);
     if (status != TAVRIN_OK) {
       result = explain_failure("activating", status, last_error_text(), flash_args.target);
+    } else if (flash_args.json) {
+      print_event("activated", {number_field("target", flash_args.target)});
     } else {
       std::printf("activated; the box now verifies its new firmware ('tavrinctl firmware' "
                   "shows chip state 1 until it has)\n");
@@ -260,7 +288,9 @@ int run_abort_update(const Target& target, Args args) {
   if (device == nullptr) return exit_code;
   const TavrinStatus status = tavrin_device_abort_update(device, parsed.target);
   int result = kExitOk;
-  if (status == TAVRIN_OK) {
+  if (status == TAVRIN_OK && target.json) {
+    json_line({{"cancelled", "", "", "true"}, number_field("target", parsed.target)});
+  } else if (status == TAVRIN_OK) {
     std::printf("cancelled the update on chip %u\n", parsed.target);
   } else {
     result = explain_failure("cancelling the update", status, last_error_text(), parsed.target);

@@ -52,7 +52,13 @@ void FlashProgress::update(std::uint64_t sent, std::uint64_t total) {
   }
   const double share = total == 0 ? 1.0 : static_cast<double>(sent) / static_cast<double>(total);
   const double left = per_second > 0 ? static_cast<double>(total - sent) / per_second : -1;
-  if (terminal_) {
+  if (style_ == Style::Json) {
+    std::fprintf(out_,
+                 "{\"event\": \"progress\", \"sent\": %llu, \"total\": %llu, "
+                 "\"bytes_per_second\": %.0f}\n",
+                 static_cast<unsigned long long>(sent), static_cast<unsigned long long>(total),
+                 per_second);
+  } else if (style_ == Style::Bar) {
     const int filled = static_cast<int>(share * kBarWidth);
     std::string bar(static_cast<std::size_t>(filled), '#');
     bar.append(static_cast<std::size_t>(kBarWidth - filled), '.');
@@ -70,7 +76,7 @@ void FlashProgress::update(std::uint64_t sent, std::uint64_t total) {
 }
 
 void FlashProgress::finish() {
-  if (terminal_ && drawn_) std::fputc('\n', out_);
+  if (style_ == Style::Bar && drawn_) std::fputc('\n', out_);
   drawn_ = false;
   std::fflush(out_);
 }

@@ -1,6 +1,7 @@
 // What tavrinctl flash shows while an image goes to the box: on a terminal
 // one bar redrawn in place (bytes, percentage, rate, time left); otherwise
-// one plain line per acknowledged window, for logs and pipes.
+// one plain line per acknowledged window, for logs and pipes; with --json
+// one JSON object per acknowledged window.
 #pragma once
 
 #include <chrono>
@@ -13,7 +14,9 @@ class FlashProgress {
  public:
   using Clock = std::chrono::steady_clock;
 
-  FlashProgress(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {}
+  enum class Style { Bar, Lines, Json };
+
+  FlashProgress(std::FILE* out, Style style) : out_(out), style_(style) {}
 
   // The staging has started (the clock for the rate starts here).
   void start();
@@ -27,7 +30,7 @@ class FlashProgress {
   double rate(std::uint64_t sent, Clock::time_point now) const;
 
   std::FILE* out_;
-  bool terminal_;
+  Style style_;
   bool drawn_ = false;
   Clock::time_point started_{};
   // The first acknowledgement: the rate is measured from it on, so the

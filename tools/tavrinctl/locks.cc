@@ -194,6 +194,12 @@ int run_reset(const Context& ctx, Args args) {
     }
     if (TavrinStatus s = release_overrides(d)) return s;
     if (TavrinStatus s = tavrin_device_discard_motion(d)) return s;
+    if (ctx.json) {
+      std::printf("{\"locks_released\": %u, \"buttons_released\": 256, \"keys_released\": 256, "
+                  "\"media_released\": %u, \"motion_discarded\": true}\n",
+                  static_cast<unsigned>(locks->count), static_cast<unsigned>(kMediaReleased));
+      return TAVRIN_OK;
+    }
     std::printf("released %u lock%s, every button and key and media usages 0-%u, and the "
                 "queued motion\n",
                 static_cast<unsigned>(locks->count), locks->count == 1 ? "" : "s",
