@@ -3838,7 +3838,10 @@ TAVRIN_API TavrinStatus tavrin_device_factory_reset(TavrinDevice *device);
  * One reconnect attempt now, no retry: the current port is closed first,
  * so a box that never went away is found again on the same path. The
  * library reconnects by itself when the port fails; this call is for a
- * caller that knows better (see \ref resilience).
+ * caller that knows better (see \ref resilience). A box that kept its
+ * state while away first has its catch table, transforms and rewrite rules
+ * cleared and the locks the session no longer holds passed, then gets what
+ * the session holds. Releasing the device ends a probe in progress at once.
  * Any thread; attempts never overlap (a second one waits for the first).
  * \param device the session.
  * \retval TAVRIN_OK the box was found again and what the session holds was
@@ -3855,8 +3858,9 @@ TAVRIN_API TavrinStatus tavrin_device_factory_reset(TavrinDevice *device);
 TAVRIN_API TavrinStatus tavrin_device_reconnect(TavrinDevice *device);
 /**
  * Sends everything the session holds again (not the clip configuration):
- * overrides, locks, catch table, rewrite rules, transforms. The record is
- * not changed.
+ * overrides, locks, catch table, rewrite rules, transforms, after releasing
+ * again each usage soft-released since the last reapply. The record is not
+ * changed.
  * Any thread.
  * \param device the session.
  * \retval TAVRIN_OK every frame was written.
