@@ -16,11 +16,13 @@ void DesiredState::clear() {
 std::vector<LockCommand> DesiredState::lock_passes() const {
   const std::vector<LockCommand> held = held_locks();
   std::vector<LockCommand> passes;
-  for (const auto& [key, direction] : touched_locks_) {
+  // A named pair rather than a structured binding: clang 14 cannot capture
+  // bindings in the lambda.
+  for (const auto& touched : touched_locks_) {
     const bool is_held = std::ranges::any_of(held, [&](const LockCommand& c) {
-      return c.key == key && c.direction == direction;
+      return c.key == touched.first && c.direction == touched.second;
     });
-    if (!is_held) passes.push_back(LockCommand{key, direction, kScalePass});
+    if (!is_held) passes.push_back(LockCommand{touched.first, touched.second, kScalePass});
   }
   return passes;
 }
