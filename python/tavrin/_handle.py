@@ -10,7 +10,7 @@ from __future__ import annotations
 
 import threading
 from contextlib import contextmanager
-from typing import Callable, Iterator, Optional
+from typing import Callable, Iterator, Optional, TypeVar
 
 
 class Handle:
@@ -61,3 +61,34 @@ class Handle:
             ptr = self._take_if_done()
         if ptr:
             self._free(ptr)
+
+
+O = TypeVar("O", bound="Owner")
+
+
+class Owner:
+    """An object that owns one Handle in `_handle`: closing releases it, at
+    the latest when the object is collected, and the object is its own
+    context manager."""
+
+    _handle: Handle
+
+    def close(self) -> None:
+        """Releases the handle. Idempotent."""
+        self._handle.close()
+
+    def __del__(self) -> None:
+        try:
+            self.close()
+        except Exception:
+            pass
+
+    def __enter__(self: O) -> O:
+        return self
+
+    def __exit__(self, *exc: object) -> None:
+        self.close()
+
+    @property
+    def closed(self) -> bool:
+        return self._handle.closed

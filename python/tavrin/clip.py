@@ -14,7 +14,7 @@ import ctypes
 from typing import Iterable, Optional, TypeVar
 
 from . import _cstructs as R
-from ._handle import Handle
+from ._handle import Handle, Owner
 from ._lib import lib
 from .errors import check
 from .records import (
@@ -38,7 +38,7 @@ def _buffer(data: bytes) -> Optional[ctypes.Array]:
 S = TypeVar("S", bound="_Steps")
 
 
-class _Steps:
+class _Steps(Owner):
     """The edge, motion, raw and transfer steps frames and builders share;
     each returns self, so calls chain."""
 
@@ -89,20 +89,6 @@ class _Steps:
         with self._handle.use() as p:
             return getattr(lib, f"{self._prefix}_byte_len")(p)
 
-    def close(self) -> None:
-        self._handle.close()
-
-    def __del__(self) -> None:
-        try:
-            self.close()
-        except Exception:
-            pass
-
-    def __enter__(self: S) -> S:
-        return self
-
-    def __exit__(self, *exc: object) -> None:
-        self.close()
 
 
 class ClipFrame(_Steps):
@@ -136,29 +122,14 @@ class ClipBuilder(_Steps):
         return self._call("gap", value)
 
 
-class Clip:
+class Clip(Owner):
     """A handle on the one clip the box holds per session. Every handle of
     a session addresses that same clip; a handle keeps its session alive.
-    Settings and triggers are remembered and restored after a box restart."""
+    Settings and triggers are remembered and restored after a box restart.
+    Closing releases the handle; the clip on the box is untouched."""
 
     def __init__(self, ptr: int) -> None:
         self._handle = Handle(ptr, lib.tavrin_clip_free, "clip")
-
-    def close(self) -> None:
-        """Releases the handle; the clip on the box is untouched."""
-        self._handle.close()
-
-    def __del__(self) -> None:
-        try:
-            self.close()
-        except Exception:
-            pass
-
-    def __enter__(self) -> "Clip":
-        return self
-
-    def __exit__(self, *exc: object) -> None:
-        self.close()
 
     def _call(self, fn, *args: object) -> None:
         with self._handle.use() as p:

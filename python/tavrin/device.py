@@ -5,7 +5,7 @@ import ctypes
 from typing import Callable, Iterable, Optional, TypeVar
 
 from . import _cstructs as R
-from ._handle import Handle
+from ._handle import Handle, Owner
 from ._lib import PROGRESS_FN, lib
 from .clip import Clip
 from .errors import check
@@ -62,7 +62,7 @@ def _opened(fn: Callable[..., int], *args: object) -> int:
     return out.value
 
 
-class Device:
+class Device(Owner):
     """A session with one box. Usable as a context manager; close() releases
     this handle, and the session ends when its last handle (Device, clip,
     event or input stream) is released. Every method may be called from any
@@ -72,26 +72,6 @@ class Device:
         self._handle = Handle(ptr, lib.tavrin_device_free, "device")
 
     # ---- life ----
-
-    def close(self) -> None:
-        """Releases this handle. Idempotent."""
-        self._handle.close()
-
-    def __del__(self) -> None:
-        try:
-            self.close()
-        except Exception:
-            pass
-
-    def __enter__(self) -> "Device":
-        return self
-
-    def __exit__(self, *exc: object) -> None:
-        self.close()
-
-    @property
-    def closed(self) -> bool:
-        return self._handle.closed
 
     def clone(self) -> "Device":
         """A new handle on the same session."""

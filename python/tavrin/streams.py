@@ -22,7 +22,7 @@ import time
 from typing import Any, AsyncIterator, Callable, Generic, Iterator, Optional, TypeVar
 
 from . import _cstructs as R
-from ._handle import Handle
+from ._handle import Handle, Owner
 from ._lib import lib
 from .errors import DisconnectedError, check
 from .records import (
@@ -36,10 +36,9 @@ from .records import (
 )
 
 T = TypeVar("T")
-S = TypeVar("S", bound="_Stream")
 
 
-class _Stream(Generic[T]):
+class _Stream(Owner, Generic[T]):
     """What every stream kind shares; subclasses name their functions."""
 
     _what = "stream"
@@ -78,16 +77,6 @@ class _Stream(Generic[T]):
             os.close(self._wake_r)
         except Exception:
             pass
-
-    def __enter__(self: "S") -> "S":
-        return self
-
-    def __exit__(self, *exc: object) -> None:
-        self.close()
-
-    @property
-    def closed(self) -> bool:
-        return self._handle.closed
 
     # ---- receiving ----
 

@@ -6,27 +6,18 @@ import time
 from typing import Optional, Union
 
 from . import _cstructs as R
-from ._handle import Handle
+from ._handle import Handle, Owner
 from ._lib import lib
 from .records import CatchEvent, InputEvent, TimePoint
 
 
-class Timeline:
+class Timeline(Owner):
     """Maps box timestamps onto the host monotonic clock. Host times are
     nanoseconds since the timeline was made. One thread at a time."""
 
     def __init__(self) -> None:
         self._handle = Handle(lib.tavrin_timeline_new(), lib.tavrin_timeline_free, "timeline")
         self._made_ns = time.monotonic_ns()
-
-    def close(self) -> None:
-        self._handle.close()
-
-    def __del__(self) -> None:
-        try:
-            self.close()
-        except Exception:
-            pass
 
     def now_ns(self) -> int:
         """Nanoseconds since the timeline was made."""
