@@ -6,13 +6,13 @@
 #include <utility>
 
 #include "protocol/caught_event.h"
+#include "types/setup_packet.h"
 
 namespace tavrin::sim {
 
 namespace {
 
 constexpr std::size_t kSetupSize = 8;
-constexpr std::uint8_t kRequestTypeIn = 0x80;
 // A transfer reply carries the selector and the status before its data.
 constexpr std::size_t kMaxTransferData = kMaxPayload - 2;
 // The most buttons a cloned device presents.
@@ -474,7 +474,7 @@ Bytes Box::transfer_reply(std::span<const std::uint8_t> request) const {
   if (transfer_data_) {
     const std::size_t n = std::min(transfer_data_->size(), kMaxTransferData);
     reply.insert(reply.end(), transfer_data_->begin(), transfer_data_->begin() + static_cast<std::ptrdiff_t>(n));
-  } else if (request[1] & kRequestTypeIn) {
+  } else if (request[1] & SetupPacket::kDirectionIn) {
     const std::size_t length = read16(request, 7);
     reply.resize(2 + std::min<std::size_t>(length, kMaxTransferData), 0);
   }

@@ -1,5 +1,7 @@
 #include "sim/patch_set.h"
 
+#include "util/little_endian.h"
+
 namespace tavrin::sim {
 
 namespace {
@@ -10,11 +12,6 @@ constexpr std::uint8_t kApply = 0xFE;
 constexpr std::uint8_t kClear = 0xFF;
 constexpr std::uint8_t kHighestSection = 4;
 constexpr std::size_t kStageHeader = 5;
-
-void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-  out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
 
 }  // namespace
 
@@ -55,8 +52,8 @@ std::vector<std::uint8_t> PatchSet::set_reply() const {
   std::vector<std::uint8_t> out{kSetQuery, flags, static_cast<std::uint8_t>(staged_.size())};
   for (const Patch& p : staged_) {
     out.insert(out.end(), {p.section, p.param1, p.param2});
-    put16(out, p.param16);
-    put16(out, static_cast<std::uint16_t>(p.data.size()));
+    append_le16(out, p.param16);
+    append_le16(out, static_cast<std::uint16_t>(p.data.size()));
   }
   return out;
 }
@@ -66,7 +63,7 @@ std::vector<std::uint8_t> PatchSet::patch_reply(std::uint8_t index) const {
   if (index >= staged_.size()) return out;
   const Patch& p = staged_[index];
   out.insert(out.end(), {p.section, p.param1, p.param2});
-  put16(out, p.param16);
+  append_le16(out, p.param16);
   out.insert(out.end(), p.data.begin(), p.data.end());
   return out;
 }

@@ -1,13 +1,10 @@
 #include "sim/reply_builder.h"
 
+#include "util/little_endian.h"
+
 namespace tavrin::sim {
 
 namespace {
-
-void put16(Bytes& out, std::uint16_t v) {
-  out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
 
 void put32(Bytes& out, std::uint32_t v) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
@@ -19,10 +16,10 @@ void put_text(Bytes& out, const std::string& text) { out.insert(out.end(), text.
 
 Bytes emit_pace_body(const EmitPaceOption& o) {
   Bytes out{kQueryOption, kOptionEmitPace, o.mode};
-  put16(out, o.value);
-  put16(out, o.value5);
-  put16(out, o.optional_value);
-  put16(out, o.value9);
+  append_le16(out, o.value);
+  append_le16(out, o.value5);
+  append_le16(out, o.optional_value);
+  append_le16(out, o.value9);
   out.push_back(flag(o.flag));
   return out;
 }
@@ -39,7 +36,7 @@ Bytes version_reply(const BoxConfig& c) {
 
 Bytes health_reply(const BoxConfig& c) {
   Bytes out{kQueryHealth};
-  put16(out, c.health);
+  append_le16(out, c.health);
   return out;
 }
 
@@ -60,8 +57,8 @@ Bytes caps_reply(const BoxConfig& c) {
 
 Bytes rate_reply(const BoxConfig& c) {
   Bytes out{kQueryRate};
-  put16(out, c.rate.native_interval_us);
-  put16(out, c.rate.second);
+  append_le16(out, c.rate.native_interval_us);
+  append_le16(out, c.rate.second);
   out.push_back(c.rate.flags);
   return out;
 }
@@ -71,13 +68,13 @@ Bytes stats_reply(const BoxConfig& c) {
   Bytes out{kQueryStats};
   put32(out, s.value1);
   put32(out, s.value2);
-  put16(out, s.value3);
+  append_le16(out, s.value3);
   put32(out, s.value4);
-  put16(out, s.value5);
+  append_le16(out, s.value5);
   put32(out, s.value6);
   put32(out, s.value7);
   put32(out, s.value8);
-  put16(out, s.session);
+  append_le16(out, s.session);
   return out;
 }
 
@@ -89,19 +86,19 @@ Bytes option_reply(const BoxConfig& c, std::uint8_t option) {
       out.insert(out.end(), {flag(o.imperfect.allowed), flag(o.imperfect.flag2), flag(o.imperfect.flag3)});
       break;
     case kOptionMovementRiding:
-      put16(out, o.movement_riding_ms);
+      append_le16(out, o.movement_riding_ms);
       break;
     case kOptionEmitPace:
       return emit_pace_body(o.emit_pace);
     case kOptionBearing:
-      put16(out, o.bearing.ms);
+      append_le16(out, o.bearing.ms);
       out.push_back(o.bearing.mode);
       break;
     case kOptionRender:
       out.insert(out.end(), {o.render.mode, flag(o.render.flag3), flag(o.render.flag4)});
       break;
     case kOptionSpread:
-      put16(out, o.spread.value16);
+      append_le16(out, o.spread.value16);
       put32(out, o.spread.value32);
       break;
     default:

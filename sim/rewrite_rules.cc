@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "util/little_endian.h"
+
 namespace tavrin::sim {
 
 namespace {
@@ -22,11 +24,6 @@ constexpr std::size_t kHeader = 9;
 
 std::uint16_t read16(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
-}
-
-void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-  out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
 }
 
 bool is_traffic_class(std::uint8_t cls) { return (cls >= 4 && cls <= 9) || cls == kAny; }
@@ -124,11 +121,11 @@ std::vector<std::uint8_t> RewriteRules::table_reply(bool opted_in) const {
   std::uint32_t pool_offset = 0;
   for (const Rule& r : rules_) {
     out.push_back(r.cls);
-    put16(out, r.id);
+    append_le16(out, r.id);
     out.insert(out.end(), {r.direction, r.action, static_cast<std::uint8_t>(r.match.size())});
-    put16(out, static_cast<std::uint16_t>(pool_offset & 0xFFFF));
-    put16(out, static_cast<std::uint16_t>(pool_offset >> 16));
-    put16(out, static_cast<std::uint16_t>(r.payload.size()));
+    append_le16(out, static_cast<std::uint16_t>(pool_offset & 0xFFFF));
+    append_le16(out, static_cast<std::uint16_t>(pool_offset >> 16));
+    append_le16(out, static_cast<std::uint16_t>(r.payload.size()));
     pool_offset += static_cast<std::uint32_t>(r.payload.size());
   }
   return out;
@@ -139,9 +136,9 @@ std::vector<std::uint8_t> RewriteRules::rule_reply(std::uint8_t index) const {
   if (index >= rules_.size()) return out;
   const Rule& r = rules_[index];
   out.push_back(r.cls);
-  put16(out, r.id);
+  append_le16(out, r.id);
   out.insert(out.end(), {r.direction, 1, r.action});
-  put16(out, r.offset);
+  append_le16(out, r.offset);
   out.push_back(static_cast<std::uint8_t>(r.match.size()));
   out.insert(out.end(), r.match.begin(), r.match.end());
   out.insert(out.end(), r.mask.begin(), r.mask.end());

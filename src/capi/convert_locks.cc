@@ -17,7 +17,7 @@ static_assert(offsetof(TavrinLocks, entries) == 2);
 
 namespace {
 
-constexpr std::size_t kMaxEntries = sizeof(TavrinLocks::entries) / sizeof(TavrinLockEntry);
+constexpr std::size_t kMaxLockEntries = sizeof(TavrinLocks::entries) / sizeof(TavrinLockEntry);
 
 TavrinLockEntry entry_to_c(const LockEntry& entry) {
   TavrinLockEntry record{};
@@ -56,9 +56,9 @@ std::optional<LockEntry> entry_from_c(const TavrinLockEntry& record) {
 
 TavrinLocks locks_to_c(const Locks& locks) {
   TavrinLocks record{};
-  const std::size_t n = std::min(locks.entries.size(), kMaxEntries);
+  const std::size_t n = std::min(locks.entries.size(), kMaxLockEntries);
   record.count = static_cast<std::uint16_t>(n);
-  for (std::size_t i = 0; i < kMaxEntries; ++i) {
+  for (std::size_t i = 0; i < kMaxLockEntries; ++i) {
     if (i < n) {
       record.entries[i] = entry_to_c(locks.entries[i]);
     } else {
@@ -69,7 +69,7 @@ TavrinLocks locks_to_c(const Locks& locks) {
 }
 
 std::vector<LockEntry> lock_entries_from_c(const TavrinLocks& record) {
-  const std::size_t n = std::min<std::size_t>(record.count, kMaxEntries);
+  const std::size_t n = std::min<std::size_t>(record.count, kMaxLockEntries);
   std::vector<LockEntry> entries;
   entries.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {

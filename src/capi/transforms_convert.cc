@@ -22,7 +22,7 @@ static_assert(offsetof(TavrinTransforms, entries) == 4);
 
 namespace {
 
-constexpr std::size_t kMaxEntries = sizeof(TavrinTransforms::entries) / sizeof(TavrinTransform);
+constexpr std::size_t kMaxTransformEntries = sizeof(TavrinTransforms::entries) / sizeof(TavrinTransform);
 
 }  // namespace
 
@@ -45,7 +45,7 @@ TavrinTransform transform_to_c(const Transform& transform) {
 TavrinTransforms transforms_to_c(const Transforms& transforms) {
   auto record = zeroed_record<TavrinTransforms>();
   record.flag = transforms.flag ? 1 : 0;
-  const std::size_t n = std::min(transforms.entries.size(), kMaxEntries);
+  const std::size_t n = std::min(transforms.entries.size(), kMaxTransformEntries);
   record.count = static_cast<std::uint16_t>(n);
   for (std::size_t i = 0; i < n; ++i) record.entries[i] = transform_to_c(transforms.entries[i]);
   return record;

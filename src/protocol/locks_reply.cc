@@ -6,8 +6,8 @@ namespace tavrin {
 
 namespace {
 
-constexpr std::size_t kHeaderSize = 2;
-constexpr std::size_t kEntrySize = 6;
+constexpr std::size_t kLocksHeaderSize = 2;
+constexpr std::size_t kLockEntrySize = 6;
 
 bool names_something(TargetKey key, std::uint8_t direction) {
   if (direction > raw(Direction::Against)) return false;
@@ -20,13 +20,13 @@ bool names_something(TargetKey key, std::uint8_t direction) {
 }  // namespace
 
 std::optional<Locks> parse_locks(std::span<const std::uint8_t> payload) {
-  if (payload.size() < kHeaderSize) return std::nullopt;
+  if (payload.size() < kLocksHeaderSize) return std::nullopt;
   const std::size_t count = payload[1];
-  if (payload.size() < kHeaderSize + count * kEntrySize) return std::nullopt;
+  if (payload.size() < kLocksHeaderSize + count * kLockEntrySize) return std::nullopt;
   Locks locks;
   locks.entries.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t at = kHeaderSize + i * kEntrySize;
+    const std::size_t at = kLocksHeaderSize + i * kLockEntrySize;
     const TargetKey key{payload[at], read_le16(payload, at + 1)};
     const std::uint8_t direction = payload[at + 3];
     if (!names_something(key, direction)) continue;

@@ -86,7 +86,7 @@ TEST(Crc16, MatchesBitwiseDefinitionAtEveryLengthAndAlignment) {
   const std::span<const std::uint8_t> all(data);
   for (std::size_t offset = 0; offset < 8; ++offset) {
     for (std::size_t len = 0; len + offset <= data.size(); ++len) {
-      SCOPED_TRACE(testing::Message() << "offset " << offset << " length " << len);
+      SCOPED_TRACE(::testing::Message() << "offset " << offset << " length " << len);
       ASSERT_EQ(crc16(all.subspan(offset, len)), bitwise_crc(all.subspan(offset, len)));
     }
   }
@@ -153,7 +153,7 @@ TEST(FrameDecode, RoundTripsEveryKnownTypeAndSizeBoundaries) {
   for (int t = 0; t < 256; ++t) {
     if (!is_known_frame_type(static_cast<std::uint8_t>(t))) continue;
     for (std::size_t n : {0u, 1u, 255u, 256u, 511u, 512u}) {
-      SCOPED_TRACE(testing::Message() << "type " << t << " size " << n);
+      SCOPED_TRACE(::testing::Message() << "type " << t << " size " << n);
       const Bytes payload = counting_payload(n);
       Collector c;
       c.feed(frame_bytes(static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(t + n), payload));
@@ -244,7 +244,7 @@ TEST(FrameDecode, FlippedBitIsCountedAndTheNextFrameDelivered) {
   for (std::size_t pos = 1; pos < good.size(); ++pos) {
     if (pos == 3 || pos == 4) continue;  // a damaged length changes the frame's extent
     for (int bit = 0; bit < 8; ++bit) {
-      SCOPED_TRACE(testing::Message() << "byte " << pos << " bit " << bit);
+      SCOPED_TRACE(::testing::Message() << "byte " << pos << " bit " << bit);
       Bytes bad = good;
       bad[pos] ^= static_cast<std::uint8_t>(1u << bit);
       Collector c;

@@ -65,7 +65,7 @@ TEST(LocksReply, ShortPayloadsFailAsAWhole) {
       reply(255, {}),
   };
   for (const auto& payload : cases) {
-    SCOPED_TRACE(testing::PrintToString(payload));
+    SCOPED_TRACE(::testing::PrintToString(payload));
     EXPECT_FALSE(parse_resp(payload).has_value());
   }
 }

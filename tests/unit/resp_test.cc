@@ -99,7 +99,7 @@ TEST(ParseResp, NothingForEmptyOrUnknownPayloads) {
       payload_of({0xFF}, 40),
   };
   for (const auto& payload : cases) {
-    SCOPED_TRACE(testing::PrintToString(payload));
+    SCOPED_TRACE(::testing::PrintToString(payload));
     EXPECT_FALSE(parse(payload).has_value());
   }
 }
@@ -157,7 +157,7 @@ TEST(ParseResp, HealthFlags) {
       {{0x01, 0x00, 0x01, 0xFF}, {8}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.payload));
+    SCOPED_TRACE(::testing::PrintToString(c.payload));
     Health want;
     for (int i : c.set) want.flags[static_cast<std::size_t>(i)] = true;
     EXPECT_EQ(parse_as<Health>(c.payload), want);

@@ -102,7 +102,7 @@ TEST_F(BoxBytes, EveryQueryGetsOneReplyWithItsSeqAndId) {
     sink->clear();
     query(seq, c2.request);
     const Frame reply = only_output();
-    SCOPED_TRACE(testing::Message() << "query " << int(c2.request[0]));
+    SCOPED_TRACE(::testing::Message() << "query " << int(c2.request[0]));
     EXPECT_EQ(reply.type, FrameType::Reply);
     EXPECT_EQ(reply.seq, seq);
     ASSERT_EQ(reply.payload.size(), c2.length);
