@@ -145,10 +145,15 @@ TEST_F(Reconnect, ABoxThatKeptItsStateGetsTheReleasesItMissed) {
   pty_->unplug();
   ASSERT_TRUE(eventually([&] { return !device_->inject(Usage::button(1), Action::SoftRelease); }));
   plug();  // the box kept power: it still holds the press
-  ASSERT_TRUE(eventually([&] { return link().counters().reconnects == 1; }));
-  EXPECT_TRUE(eventually([&] { return box().held_usages().empty(); }));
+  // The reapply sends the release; the record forgets it once the whole
+  // reapply has gone out, before the session says its state is restored.
+  const std::vector<SessionEvent> seen = notices_until(SessionEvent::StateRestored);
+  ASSERT_FALSE(seen.empty());
+  ASSERT_EQ(seen.back(), SessionEvent::StateRestored);
+  EXPECT_EQ(link().counters().reconnects, 1u);
   // Sent once: the next reapply has no release to repeat.
   EXPECT_TRUE(link().desired()->released().empty());
+  EXPECT_TRUE(eventually([&] { return box().held_usages().empty(); }));
 }
 
 TEST_F(Reconnect, ABoxThatKeptItsStateLosesWhatTheRecordNoLongerHolds) {
