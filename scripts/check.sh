@@ -9,6 +9,10 @@
 #   4. tsa      the library built with clang's thread-safety analysis in
 #               build-tsa/.
 #
+# The builds use Ninja when it is installed (scripts/deps.sh installs it);
+# the sanitizer and analysis builds compile their files in batches (see
+# sanitized_build below).
+#
 # Which tests are concurrency tests: every test suite whose name begins
 # with one of the words in TSAN_SUITES below (LinkTest, SessionTest,
 # LogStreamOverLink, HostileBox, ...). A new suite joins by its name: call
@@ -28,6 +32,24 @@ launcher=""
 if command -v ccache >/dev/null 2>&1; then
   launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
 fi
+
+# Ninja keeps both cores busy to the end of a build, which make does not.
+generator="Unix Makefiles"
+if command -v ninja >/dev/null 2>&1; then
+  generator="Ninja"
+fi
+
+# cmake -S . -B DIR with the chosen generator, starting DIR afresh when an
+# earlier run configured it with another one.
+configure() {
+  dir=$1
+  shift
+  if [ -f "$dir/CMakeCache.txt" ] &&
+    ! grep -qx "CMAKE_GENERATOR:INTERNAL=$generator" "$dir/CMakeCache.txt"; then
+    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+  fi
+  cmake -S . -B "$dir" -G "$generator" "$@"
+}
 
 summary=""
 step() {
@@ -50,21 +72,27 @@ step() {
 # save about a quarter of the compile time of full debug information.
 release() {
   # shellcheck disable=SC2086
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $launcher \
+  configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo $launcher \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" &&
     cmake --build build -j2 &&
     ctest --test-dir build --output-on-failure -j2
 }
 
-# Sanitizer builds: -Og with line tables compiles the instrumented test
-# programs in less than half the time -O1 -g takes, and still runs them
-# quickly; benchmarks are left out.
+# Sanitizer builds: -Og with line tables compiles the instrumented code in
+# less than half the time -O1 -g takes, and still runs it quickly;
+# benchmarks are left out. Every target is compiled in batches of files
+# (a unity build), which parses the shared headers once per batch; the
+# release build keeps one file per compiler run, so each file is still
+# shown to compile on its own. An instrumented test program takes about
+# 0.3 s to start, so each process runs a whole GoogleTest suite; the
+# release build keeps one process per test.
 sanitized_build() {
   dir=$1
   flags=$2
   # shellcheck disable=SC2086
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DTAVRIN_BUILD_BENCH=OFF $launcher \
+  configure "$dir" -DCMAKE_BUILD_TYPE=Debug -DTAVRIN_BUILD_BENCH=OFF $launcher \
+    -DCMAKE_UNITY_BUILD=ON -DTAVRIN_TESTS_PER_SUITE=ON \
     -DCMAKE_C_FLAGS_DEBUG="-Og -g1" -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags -DTAVRIN_SANITIZED=1" \
     -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags"
@@ -90,10 +118,11 @@ tsan() (
 )
 
 tsa() {
-  # The analysis runs in the front end: no optimiser, no debug information.
+  # The analysis runs in the front end: no optimiser, no debug information,
+  # and files in batches, since parsing is nearly all of the time.
   # shellcheck disable=SC2086
-  CC=clang CXX=clang++ cmake -S . -B build-tsa -DTAVRIN_CLANG_THREAD_SAFETY=ON \
-    -DTAVRIN_BUILD_TESTS=OFF -DTAVRIN_BUILD_BENCH=OFF $launcher \
+  CC=clang CXX=clang++ configure build-tsa -DTAVRIN_CLANG_THREAD_SAFETY=ON \
+    -DTAVRIN_BUILD_TESTS=OFF -DTAVRIN_BUILD_BENCH=OFF $launcher -DCMAKE_UNITY_BUILD=ON \
     -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-O0 -DCMAKE_CXX_FLAGS_DEBUG=-O0 &&
     cmake --build build-tsa -j2 --target tavrin
 }

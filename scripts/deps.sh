@@ -5,8 +5,9 @@ set -eu
 # The sanitizer runtimes serve the test command's ASan/UBSan and TSan builds,
 # clang its thread-safety analysis step and libclang-rt the fuzz targets;
 # doxygen builds the reference manual, which the test suite checks; python3
-# runs the Python package's tests and the tool tests' JSON checks.
-packages="g++ cmake make pkg-config libudev-dev libssl-dev libfmt-dev doxygen python3
+# runs the Python package's tests and the tool tests' JSON checks; ninja
+# drives the test command's builds.
+packages="g++ cmake make ninja-build pkg-config libudev-dev libssl-dev libfmt-dev doxygen python3
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   umockdev libumockdev-dev libumockdev0 binutils
   libasan8 libubsan1 libtsan2 clang libclang-rt-14-dev"
