@@ -28,6 +28,7 @@
 #include "sim/box.h"
 #include "sim/event_pump.h"
 #include "sim/pty_box.h"
+#include "util/futex.h"
 
 namespace tavrin::bench {
 namespace {
@@ -162,10 +163,16 @@ class RawPty {
   // One sample in microseconds, or a negative value when the write failed.
   double one_way() {
     const std::uint8_t frame[kFrame] = {};
-    const int before = seen_.load();
+    const std::uint32_t before = seen_.load();
     const auto t0 = Clock::now();
     if (write(master_, frame, sizeof frame) != static_cast<ssize_t>(sizeof frame)) return -1;
-    while (seen_.load() == before) std::this_thread::yield();
+    // Asleep, as a library caller is in recv: a spinning writer would take
+    // a core from the reading thread and skew the sample.
+    const Instant give_up = deadline_after(1s);
+    while (seen_.load() == before) {
+      if (SteadyClock::now() >= give_up) return -1;
+      futex_wait_until(seen_, before, give_up);
+    }
     return static_cast<double>(arrived_ns_.load() - t0.time_since_epoch().count()) / 1e3;
   }
 
@@ -185,13 +192,14 @@ class RawPty {
         have -= kFrame;
         arrived_ns_ = Clock::now().time_since_epoch().count();
         seen_.fetch_add(1);
+        futex_wake(seen_, 1);
       }
     }
   }
 
   int master_ = -1;
   int slave_ = -1;
-  std::atomic<int> seen_{0};
+  std::atomic<std::uint32_t> seen_{0};
   std::atomic<bool> stop_{false};
   std::atomic<std::int64_t> arrived_ns_{0};
   std::thread reader_;
