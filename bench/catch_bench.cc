@@ -133,6 +133,8 @@ BENCHMARK(BM_CaughtMotionFanOut)
     ->Args({32, 0})
     ->Args({1, 30000})   // the real link's most
     ->Args({32, 30000})
+    ->Args({1, 300000})  // ten times that
+    ->Args({8, 300000})
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -235,23 +235,31 @@ std::uint32_t Box::stamp_now() const {
 
 bool Box::emit(CatchEvent event) {
   std::lock_guard lock(mutex_);
-  return emit_locked(std::move(event), true);
+  Bytes frame;
+  if (!emit_locked(std::move(event), true, frame)) return false;
+  write_out(frame, false);
+  return true;
 }
 
 bool Box::emit_stamped(CatchEvent event) {
   std::lock_guard lock(mutex_);
-  return emit_locked(std::move(event), false);
+  Bytes frame;
+  if (!emit_locked(std::move(event), false, frame)) return false;
+  write_out(frame, false);
+  return true;
 }
 
 std::size_t Box::emit_burst(std::size_t count,
                             const std::function<CatchEvent(std::size_t)>& make) {
   std::lock_guard lock(mutex_);
   std::size_t sent = 0;
-  for (std::size_t i = 0; i < count; ++i) sent += emit_locked(make(i), true) ? 1 : 0;
+  Bytes frames;
+  for (std::size_t i = 0; i < count; ++i) sent += emit_locked(make(i), true, frames) ? 1 : 0;
+  if (!frames.empty()) write_out(frames, false);
   return sent;
 }
 
-bool Box::emit_locked(CatchEvent event, bool stamp) {
+bool Box::emit_locked(CatchEvent event, bool stamp, Bytes& out) {
   std::uint8_t capture = 0;
   if (!catches_.takes(event, &capture)) return false;
   if (stamp) {
@@ -263,7 +271,8 @@ bool Box::emit_locked(CatchEvent event, bool stamp) {
   if (auto* t = std::get_if<TrafficEvent>(&event.body); t && capture != 0 && t->data.size() > capture) {
     t->data.resize(capture);
   }
-  write_out(build_frame(type_byte(caught_frame_type(event)), 0, encode_caught_event(event)), false);
+  const Bytes frame = build_frame(type_byte(caught_frame_type(event)), 0, encode_caught_event(event));
+  out.insert(out.end(), frame.begin(), frame.end());
   return true;
 }
 

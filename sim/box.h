@@ -138,8 +138,9 @@ class Box {
   bool emit(CatchEvent event);
   // As emit, keeping the event's own stamp and domain.
   bool emit_stamped(CatchEvent event);
-  // `count` events made by make(i), back to back under one lock, so nothing
-  // else comes between them. Returns how many the table took.
+  // `count` events made by make(i), back to back under one lock and in one
+  // write to the carrier, so nothing else comes between them (as a bridge
+  // packs frames into one USB packet). Returns how many the table took.
   std::size_t emit_burst(std::size_t count, const std::function<CatchEvent(std::size_t)>& make);
 
   // ---- the box acting on its own ----
@@ -210,7 +211,8 @@ class Box {
   void on_clip_setting(const Frame& frame);
   void on_clip_trigger(const Frame& frame);
   void on_catch_entry(const Frame& frame);
-  bool emit_locked(CatchEvent event, bool stamp);
+  // Appends the event's frame to `out` when its table takes it.
+  bool emit_locked(CatchEvent event, bool stamp, Bytes& out);
 
   // The rest run under mutex_.
   bool answers_this_try(std::uint8_t query_id);

@@ -36,6 +36,11 @@ class EventPump {
  private:
   void run();
 
+  // Events per write when pumping as fast as the carrier takes them, and
+  // at most per write when catching up with a rate.
+  static constexpr std::size_t kBurst = 16;
+  static constexpr std::size_t kMaxBurst = 256;
+
   std::shared_ptr<Box> box_;
   double per_second_;
   std::function<CatchEvent(std::uint64_t)> make_;

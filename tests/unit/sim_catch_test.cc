@@ -66,7 +66,12 @@ class FrameSink final : public ByteSink {
  public:
   void write(std::span<const std::uint8_t> bytes) override {
     std::lock_guard lock(mu);
+    ++writes;
     for (Frame& f : decode_frames(decoder, bytes)) frames.push_back(std::move(f));
+  }
+  std::size_t write_count() {
+    std::lock_guard lock(mu);
+    return writes;
   }
   std::vector<Frame> taken() {
     std::lock_guard lock(mu);
@@ -76,6 +81,7 @@ class FrameSink final : public ByteSink {
   std::mutex mu;
   FrameDecoder decoder;
   std::vector<Frame> frames;
+  std::size_t writes = 0;
 };
 
 TEST(SimBox, AnswersTheCatchStateQueryFromItsTable) {
@@ -109,7 +115,9 @@ TEST(SimBox, EmitsOnlyWhatItsTableTakesStampedAcrossTheWrap) {
   box->set_clock(1, 0xFFFFFFFFu - 500);  // wraps half a millisecond from now
   EXPECT_TRUE(box->emit(hid_in(1, 10)));
   std::this_thread::sleep_for(2ms);
+  const std::size_t writes_before = out->write_count();
   EXPECT_EQ(box->emit_burst(3, [](std::size_t i) { return hid_in(static_cast<std::uint16_t>(i), 2); }), 3u);
+  EXPECT_EQ(out->write_count(), writes_before + 1);  // a burst is one write
   const auto frames = out->taken();
   ASSERT_EQ(frames.size(), 4u);
   const auto first = decode_caught_event(frames[0].type, frames[0].payload);
@@ -138,6 +146,34 @@ TEST(SimEventPump, KeepsItsRateAndStopsPromptly) {
   EXPECT_GE(n, 20u);
   EXPECT_LE(n, 80u);
   EXPECT_LT(took, 1s);
+}
+
+// Flat out (rate 0) and at a rate whose wake-ups fall behind, the pump
+// makes every event once and in order, whatever bursts it sends them in.
+TEST(SimEventPump, SendsEveryEventOnceInOrderInBothModes) {
+  for (const double rate : {0.0, 200000.0}) {
+    SCOPED_TRACE(rate);
+    auto box = std::make_shared<Box>();
+    auto out = std::make_shared<FrameSink>();
+    box->attach(out);
+    box->feed(encode_frame(static_cast<std::uint8_t>(FrameType::CatchEntry), 1, entry(3, 0xFFFF, 0, true)));
+    {
+      EventPump pump(box, rate, [](std::uint64_t i) {
+        return CatchEvent{0, 0, MotionEvent{static_cast<std::int16_t>(i & 0x7FFF), 1, 0, 0}};
+      });
+      std::this_thread::sleep_for(50ms);
+    }
+    const auto frames = out->taken();
+    ASSERT_GT(frames.size(), 100u);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      const auto e = decode_caught_event(frames[i].type, frames[i].payload);
+      ASSERT_TRUE(e && e->motion());
+      ASSERT_EQ(e->motion()->x, static_cast<std::int16_t>(i & 0x7FFF)) << "event " << i;
+    }
+    if (rate > 0) {
+      EXPECT_LT(out->write_count(), frames.size());  // late wake-ups caught up in bursts
+    }
+  }
 }
 
 }  // namespace
