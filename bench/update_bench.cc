@@ -14,6 +14,7 @@
 // at least 0.90, that is within 2% of the ceiling for the default window.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -62,10 +63,27 @@ void BM_StageOneMiBPaced(benchmark::State& state) {
   for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 31);
   const auto device = tavrin::Device::from_transport(*transport);
   double seconds = 0;
+  // Time between one acknowledged window and the next, and from the start
+  // to the first and from the last to the end (begin and finish steps).
+  std::vector<double> window_ms;
+  double ends_ms = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    auto staged = device.stage_firmware(0, image, nullptr);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    auto last = start;
+    const auto progress = [&](const tavrin::UpdateProgress& p) {
+      const auto now = std::chrono::steady_clock::now();
+      const double ms = std::chrono::duration<double, std::milli>(now - last).count();
+      if (last == start) {
+        ends_ms += ms;
+      } else if (p.sent < p.total) {
+        window_ms.push_back(ms);  // the last window may be short
+      }
+      last = now;
+    };
+    auto staged = device.stage_firmware(0, image, progress);
+    const auto end = std::chrono::steady_clock::now();
+    ends_ms += std::chrono::duration<double, std::milli>(end - last).count();
+    const std::chrono::duration<double> took = end - start;
     if (!staged) {
       state.SkipWithError(staged.error().message().c_str());
       return;
@@ -81,6 +99,15 @@ void BM_StageOneMiBPaced(benchmark::State& state) {
   state.counters["ceiling"] = ceiling;
   state.counters["of_ceiling"] = share / ceiling;
   state.counters["window"] = window;
+  std::sort(window_ms.begin(), window_ms.end());
+  if (!window_ms.empty()) {
+    state.counters["window_ideal_ms"] =
+        (window * kChunkWireBytes / tavrin::sim::kLineBytesPerSecond + kLatencySeconds) * 1e3;
+    state.counters["window_median_ms"] = window_ms[window_ms.size() / 2];
+    state.counters["window_p90_ms"] = window_ms[window_ms.size() * 9 / 10];
+    state.counters["window_max_ms"] = window_ms.back();
+  }
+  state.counters["begin_finish_ms"] = ends_ms / static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<std::int64_t>(kImageBytes) * state.iterations());
 }
 
