@@ -63,10 +63,12 @@ void BM_StageOneMiBPaced(benchmark::State& state) {
   for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 31);
   const auto device = tavrin::Device::from_transport(*transport);
   double seconds = 0;
-  // Time between one acknowledged window and the next, and from the start
-  // to the first and from the last to the end (begin and finish steps).
+  // Time between one acknowledged window and the next; and the rest: from
+  // the start to the first acknowledgement (the probation check, the begin
+  // step and the first window) plus from the last one to the end (the last
+  // window and the finish step).
   std::vector<double> window_ms;
-  double ends_ms = 0;
+  double first_and_last_ms = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     auto last = start;
@@ -74,7 +76,7 @@ void BM_StageOneMiBPaced(benchmark::State& state) {
       const auto now = std::chrono::steady_clock::now();
       const double ms = std::chrono::duration<double, std::milli>(now - last).count();
       if (last == start) {
-        ends_ms += ms;
+        first_and_last_ms += ms;
       } else if (p.sent < p.total) {
         window_ms.push_back(ms);  // the last window may be short
       }
@@ -82,7 +84,7 @@ void BM_StageOneMiBPaced(benchmark::State& state) {
     };
     auto staged = device.stage_firmware(0, image, progress);
     const auto end = std::chrono::steady_clock::now();
-    ends_ms += std::chrono::duration<double, std::milli>(end - last).count();
+    first_and_last_ms += std::chrono::duration<double, std::milli>(end - last).count();
     const std::chrono::duration<double> took = end - start;
     if (!staged) {
       state.SkipWithError(staged.error().message().c_str());
@@ -107,7 +109,7 @@ void BM_StageOneMiBPaced(benchmark::State& state) {
     state.counters["window_p90_ms"] = window_ms[window_ms.size() * 9 / 10];
     state.counters["window_max_ms"] = window_ms.back();
   }
-  state.counters["begin_finish_ms"] = ends_ms / static_cast<double>(state.iterations());
+  state.counters["first_and_last_ms"] = first_and_last_ms / static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<std::int64_t>(kImageBytes) * state.iterations());
 }
 
