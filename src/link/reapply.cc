@@ -74,10 +74,9 @@ Status withdraw_unrecorded_locked(const WriteCtx& writer, Guarded<DesiredState>&
   if (Status s = writer.send(FrameType::CatchEntry, blanket_removal_payload()); !s) return s;
   if (Status s = writer.send(FrameType::Transform, kRemoveAllTransforms); !s) return s;
   if (Status s = writer.send(FrameType::Rewrite, kRemoveAllRewrites); !s) return s;
+  FrameSink sink(writer, false);
   for (const LockCommand& c : passes) {
-    if (Status s = writer.send(FrameType::Lock, lock_payload(c.key, c.direction, c.scale)); !s) {
-      return s;
-    }
+    if (Status s = sink.send_lock(c); !s) return s;
   }
   desired.lock()->forget_lock_passes(passes);
   return {};
