@@ -7,6 +7,7 @@
 
 #include "protocol/caught_event.h"
 #include "types/setup_packet.h"
+#include "util/little_endian.h"
 
 namespace tavrin::sim {
 
@@ -19,10 +20,6 @@ constexpr std::size_t kMaxTransferData = kMaxPayload - 2;
 constexpr std::uint8_t kMaxButtons = 16;
 
 std::uint8_t type_byte(FrameType type) { return static_cast<std::uint8_t>(type); }
-
-std::uint16_t read16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
-}
 
 }  // namespace
 
@@ -484,7 +481,7 @@ Bytes Box::transfer_reply(std::span<const std::uint8_t> request) const {
     const std::size_t n = std::min(transfer_data_->size(), kMaxTransferData);
     reply.insert(reply.end(), transfer_data_->begin(), transfer_data_->begin() + static_cast<std::ptrdiff_t>(n));
   } else if (request[1] & SetupPacket::kDirectionIn) {
-    const std::size_t length = read16(request, 7);
+    const std::size_t length = read_le16(request, 7);
     reply.resize(2 + std::min<std::size_t>(length, kMaxTransferData), 0);
   }
   return reply;

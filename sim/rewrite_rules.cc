@@ -22,10 +22,6 @@ constexpr std::uint8_t kOut = 2;
 constexpr std::size_t kMaxMatch = 16;
 constexpr std::size_t kHeader = 9;
 
-std::uint16_t read16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
-}
-
 bool is_traffic_class(std::uint8_t cls) { return (cls >= 4 && cls <= 9) || cls == kAny; }
 
 bool action_fits(std::uint8_t action, std::uint8_t cls) {
@@ -48,7 +44,7 @@ bool same_identity(const RewriteRules::Rule& a, const RewriteRules::Rule& b) {
 }
 
 bool is_remove_all(std::span<const std::uint8_t> p) {
-  return p.size() == kHeader && p[0] == kAny && read16(p, 1) == 0xFFFF &&
+  return p.size() == kHeader && p[0] == kAny && read_le16(p, 1) == 0xFFFF &&
          std::all_of(p.begin() + 3, p.end(), [](std::uint8_t b) { return b == 0; });
 }
 
@@ -64,10 +60,10 @@ bool RewriteRules::apply(std::span<const std::uint8_t> payload, bool opted_in) {
   if (payload.size() < kHeader + 2 * m) return false;
   Rule rule;
   rule.cls = payload[0];
-  rule.id = read16(payload, 1);
+  rule.id = read_le16(payload, 1);
   rule.direction = payload[3];
   rule.action = payload[5];
-  rule.offset = read16(payload, 6);
+  rule.offset = read_le16(payload, 6);
   const auto at = payload.begin() + static_cast<std::ptrdiff_t>(kHeader);
   rule.match.assign(at, at + static_cast<std::ptrdiff_t>(m));
   rule.mask.assign(at + static_cast<std::ptrdiff_t>(m), at + static_cast<std::ptrdiff_t>(2 * m));

@@ -1,14 +1,13 @@
 #include "sim/setting_apply.h"
 
+#include <algorithm>
 #include <string>
+
+#include "util/little_endian.h"
 
 namespace tavrin::sim {
 
 namespace {
-
-std::uint16_t le16(std::span<const std::uint8_t> p, std::size_t at) {
-  return static_cast<std::uint16_t>(p[at] | p[at + 1] << 8);
-}
 
 // The box keeps at most 32 bytes of its name, as its version reply carries.
 constexpr std::size_t kNameBytes = 32;
@@ -24,13 +23,13 @@ void apply_setting(BoxConfig& config, std::span<const std::uint8_t> payload) {
       if (n >= 2) o.imperfect.allowed = payload[1] != 0;
       break;
     case 1:  // movement riding, milliseconds (0: none)
-      if (n >= 3) o.movement_riding_ms = le16(payload, 1);
+      if (n >= 3) o.movement_riding_ms = read_le16(payload, 1);
       break;
     case 2:  // emit pacing: mode, value, optional value
       if (n >= 6) {
         o.emit_pace.mode = payload[1];
-        o.emit_pace.value = le16(payload, 2);
-        o.emit_pace.optional_value = le16(payload, 4);
+        o.emit_pace.value = read_le16(payload, 2);
+        o.emit_pace.optional_value = read_le16(payload, 4);
       }
       break;
     case 3:  // the name; the bare id clears it
@@ -40,7 +39,7 @@ void apply_setting(BoxConfig& config, std::span<const std::uint8_t> payload) {
       break;
     case 4:  // bearing: milliseconds, mode
       if (n >= 4) {
-        o.bearing.ms = le16(payload, 1);
+        o.bearing.ms = read_le16(payload, 1);
         o.bearing.mode = payload[3];
       }
       break;
@@ -51,7 +50,7 @@ void apply_setting(BoxConfig& config, std::span<const std::uint8_t> payload) {
       }
       break;
     case 6:  // spread
-      if (n >= 3) o.spread.value16 = le16(payload, 1);
+      if (n >= 3) o.spread.value16 = read_le16(payload, 1);
       break;
     default:
       break;

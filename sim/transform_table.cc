@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "util/little_endian.h"
+
 namespace tavrin::sim {
 
 namespace {
@@ -11,10 +13,6 @@ constexpr std::uint8_t kButtonClass = 0;
 constexpr std::uint8_t kRemap = 0;
 constexpr std::uint8_t kSwap = 1;
 constexpr std::uint8_t kTransformsQuery = 16;
-
-std::uint16_t read16(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
-}
 
 bool names_field(std::uint8_t cls, std::uint16_t id) {
   if (cls == kAxisClass) return id <= 3;
@@ -40,8 +38,8 @@ bool same_pair(const TransformTable::Entry& a, const TransformTable::Entry& b) {
 }
 
 bool is_remove_all(std::span<const std::uint8_t> p) {
-  return p[0] == 0 && p[1] == 0xFF && read16(p, 2) == 0xFFFF && p[4] == 0xFF &&
-         read16(p, 5) == 0xFFFF && p[7] == 0;
+  return p[0] == 0 && p[1] == 0xFF && read_le16(p, 2) == 0xFFFF && p[4] == 0xFF &&
+         read_le16(p, 5) == 0xFFFF && p[7] == 0;
 }
 
 }  // namespace
@@ -52,7 +50,7 @@ bool TransformTable::apply(std::span<const std::uint8_t> payload, std::uint8_t b
     clear();
     return true;
   }
-  const Entry entry{payload[0], payload[1], read16(payload, 2), payload[4], read16(payload, 5)};
+  const Entry entry{payload[0], payload[1], read_le16(payload, 2), payload[4], read_le16(payload, 5)};
   const bool valid = entry.op <= kSwap && names_field(entry.source_class, entry.source_id) &&
                      names_field(entry.dest_class, entry.dest_id);
   if (valid && payload[7] == 0) {
