@@ -12,14 +12,24 @@
 // Counters: image_share (achieved image bytes per second / 600 000),
 // ceiling, of_ceiling (image_share / ceiling), window. Target: image_share
 // at least 0.90, that is within 2% of the ceiling for the default window.
+//
+// Every window ends in a hand-off through two ptys' worth of wake-ups
+// (the box's answer to the host's reader, the reader to the caller, the
+// caller's next chunk to the box), each after the link sat idle for a
+// window. raw_round_trip_after_window_idle_us is the median round trip of
+// a bare pty echo after the same idle time, measured in the same run: the
+// machine's floor under window_median_ms - window_ideal_ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include "bench/latency_counters.h"
+#include "bench/pty_echo.h"
 #include "device/device.h"
 #include "protocol/update_payload.h"
 #include "sim/box.h"
@@ -40,6 +50,24 @@ double ceiling_share(std::uint32_t window) {
   const double latency_bytes = kLatencySeconds * tavrin::sim::kLineBytesPerSecond;
   return window_bytes / (window_bytes + latency_bytes) *
          (static_cast<double>(tavrin::kMaxChunkImageBytes) / kChunkWireBytes);
+}
+
+// The median round trip of a bare pty echo, each after `idle` with both
+// ends asleep; 0 when no pty can be opened.
+double raw_round_trip_after_idle_us(std::chrono::microseconds idle, int trips) {
+  const auto echo = tavrin::bench::PtyEcho::open();
+  if (!echo) return 0;
+  const std::uint8_t ack[14] = {};
+  std::vector<double> us;
+  for (int i = 0; i < trips; ++i) {
+    std::this_thread::sleep_for(idle);
+    const auto t0 = std::chrono::steady_clock::now();
+    echo->round_trip(ack);
+    const auto took = std::chrono::steady_clock::now() - t0;
+    us.push_back(std::chrono::duration<double, std::micro>(took).count());
+  }
+  std::sort(us.begin(), us.end());
+  return us[us.size() / 2];
 }
 
 void BM_StageOneMiBPaced(benchmark::State& state) {
@@ -108,6 +136,9 @@ void BM_StageOneMiBPaced(benchmark::State& state) {
     state.counters["window_median_ms"] = window_ms[window_ms.size() / 2];
     state.counters["window_p90_ms"] = window_ms[window_ms.size() * 9 / 10];
     state.counters["window_max_ms"] = window_ms.back();
+    const auto idle = std::chrono::microseconds(
+        static_cast<std::int64_t>(state.counters["window_ideal_ms"] * 1e3));
+    state.counters["raw_round_trip_after_window_idle_us"] = raw_round_trip_after_idle_us(idle, 100);
   }
   state.counters["first_and_last_ms"] = first_and_last_ms / static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<std::int64_t>(kImageBytes) * state.iterations());
