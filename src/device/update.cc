@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "device/device.h"
 #include "device/update_answers.h"
@@ -27,12 +28,24 @@ std::uint32_t window_of(const UpdateAnswer& ready) {
   return ready.detail == 0 ? kDefaultWindow : ready.detail;
 }
 
-// Sends every chunk the window still allows; a write error ends the staging.
+// Chunks written with one write: 16 chunk frames are about 8 KB, 14 ms of
+// the line, well inside a write's timeout.
+constexpr std::size_t kChunksPerBurst = 16;
+
+// Sends every chunk the window still allows, in bursts; a write error ends
+// the staging.
 Status send_window(const Link& link, ChunkPlan& plan) {
-  while (auto payload = plan.next_frame()) {
-    if (auto sent = link.send(FrameType::Update, *payload); !sent) return sent;
+  std::vector<Bytes> burst;
+  burst.reserve(kChunksPerBurst);
+  for (;;) {
+    auto payload = plan.next_frame();
+    if (payload) burst.push_back(std::move(*payload));
+    if (burst.size() == kChunksPerBurst || (!payload && !burst.empty())) {
+      if (auto sent = link.send_burst(FrameType::Update, burst); !sent) return sent;
+      burst.clear();
+    }
+    if (!payload) return {};
   }
-  return {};
 }
 
 // An acknowledgement accepts every chunk sent so far: its detail is the

@@ -70,6 +70,11 @@ Status Link::send(FrameType type, std::span<const std::uint8_t> payload) const {
                                 payload);
 }
 
+Status Link::send_burst(FrameType type, std::span<const Bytes> payloads) const {
+  return write_frames(*inner_->slot, *inner_->write_lock, *inner_->counters, *inner_->seq, type,
+                      payloads, deadline_after(kWriteTimeout));
+}
+
 Result<Registration> Link::register_query_with(std::uint8_t query_id,
                                                std::span<const std::uint8_t> payload) const {
   auto& pending = *inner_->pending;

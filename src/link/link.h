@@ -75,6 +75,11 @@ class Link {
 
   // Writes a frame with the next sequence byte (0 included); no reply.
   Status send(FrameType type, std::span<const std::uint8_t> payload) const;
+  // Writes one frame per payload, with consecutive sequence bytes, in one
+  // write: a burst that leaves together (a firmware window) costs one
+  // system call. The whole burst has the write timeout, so a caller keeps
+  // bursts to a few kilobytes.
+  Status send_burst(FrameType type, std::span<const Bytes> payloads) const;
 
   // Registers a pending query (query id = payload byte 0 expected back) and
   // writes the query frame; a failed write cancels the entry.

@@ -10,6 +10,7 @@
 #include "link/counters.h"
 #include "link/transport_slot.h"
 #include "protocol/frame_type.h"
+#include "util/bytes.h"
 #include "util/deadline.h"
 #include "util/mutex.h"
 #include "util/result.h"
@@ -35,6 +36,14 @@ using WriteLock = TimedMutex;
 Status write_frame(TransportSlot& slot, WriteLock& write_lock, Counters& counters,
                    std::uint8_t seq, FrameType type, std::span<const std::uint8_t> payload,
                    Instant deadline);
+
+// As write_frame for a burst of frames of one type, each with the next
+// sequence byte from `seq` in order, written with one write under the
+// write lock. Nothing is written when a payload is over 512 bytes. The
+// frames count as sent once every byte of the burst went out.
+Status write_frames(TransportSlot& slot, WriteLock& write_lock, Counters& counters,
+                    std::atomic<std::uint8_t>& seq, FrameType type,
+                    std::span<const Bytes> payloads, Instant deadline);
 
 // The pieces of a link that writing a frame needs, each shared with the
 // link, so that the keepalive thread and the reconnect can write frames

@@ -192,6 +192,40 @@ TEST_F(LinkTest, FramesSentCountsOnlyCompletedWrites) {
   EXPECT_EQ(link->counters().frames_sent, 1u);
 }
 
+TEST_F(LinkTest, BurstGoesOutInOneWriteWithConsecutiveSequenceBytes) {
+  const std::vector<Bytes> burst = {{1, 0, 0, 0, 9}, {1, 0, 1, 0, 8, 7}, {1, 0, 2, 0}};
+  ASSERT_TRUE(link->send(FrameType::Led, std::vector<std::uint8_t>{1}));
+  const int calls = box->write_calls();
+  ASSERT_TRUE(link->send_burst(FrameType::Update, burst));
+  EXPECT_EQ(box->write_calls(), calls + 1);
+  const auto frames = box->written();
+  ASSERT_EQ(frames.size(), 4u);
+  for (std::size_t i = 0; i < burst.size(); ++i) {
+    EXPECT_EQ(frames[i + 1].type, FrameType::Update);
+    EXPECT_EQ(frames[i + 1].payload, burst[i]);
+    EXPECT_EQ(frames[i + 1].seq, static_cast<std::uint8_t>(frames[0].seq + 1 + i));
+  }
+  EXPECT_EQ(link->counters().frames_sent, 4u);
+}
+
+TEST_F(LinkTest, BurstThatCannotGoOutWritesAndCountsNothing) {
+  const Bytes too_long(kMaxPayload + 1, 0);
+  auto refused = link->send_burst(FrameType::Update, std::vector<Bytes>{{1, 0, 0, 0}, too_long});
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().is(ErrorKind::PayloadTooLong));
+  EXPECT_EQ(box->write_calls(), 0);
+
+  box->fail_writes(true);
+  auto failed = link->send_burst(FrameType::Update, std::vector<Bytes>{{1, 0, 0, 0}});
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error().is(ErrorKind::Io));
+  EXPECT_EQ(link->counters().frames_sent, 0u);
+
+  box->fail_writes(false);
+  EXPECT_TRUE(link->send_burst(FrameType::Update, std::vector<Bytes>{}));
+  EXPECT_EQ(box->write_calls(), 1);  // only the failed one
+}
+
 TEST_F(LinkTest, WriteFailureCancelsPendingEntry) {
   box->fail_writes(true);
   auto q = link->query_timeout(1, 5s);
