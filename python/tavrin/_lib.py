@@ -261,7 +261,15 @@ FUNCTIONS: dict[str, tuple[object, list[object]]] = {
 
 
 class LibraryNotFound(ImportError):
-    """libtavrin could not be loaded, or it is of another ABI version."""
+    """libtavrin could not be loaded, or it is of another ABI version.
+
+    It names the package as the module that failed to import: without its
+    library the package cannot be used, and ``python3 -m tavrin`` then
+    reports the reason in one line instead of a traceback.
+    """
+
+    def __init__(self, message: str) -> None:
+        super().__init__(message, name=__package__)
 
 
 def _candidates() -> list[str]:

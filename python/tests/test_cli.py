@@ -37,6 +37,17 @@ def helper_in_process(*args: str) -> tuple[int, str, str]:
     return code, out.getvalue(), err.getvalue()
 
 
+class MissingLibrary(unittest.TestCase):
+    def test_says_what_to_set_in_one_line(self) -> None:
+        env = dict(os.environ, TAVRIN_LIBRARY="/nonexistent/libtavrin.so.9")
+        result = helper("info", env=env)
+        self.assertEqual(result.returncode, 1)
+        self.assertNotIn("Traceback", result.stderr)
+        self.assertIn("cannot load libtavrin (set TAVRIN_LIBRARY to the library's path)",
+                      result.stderr)
+        self.assertEqual(len(result.stderr.strip().splitlines()), 1, result.stderr)
+
+
 class Info(unittest.TestCase):
     @classmethod
     def setUpClass(cls) -> None:
