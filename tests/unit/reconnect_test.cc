@@ -223,6 +223,23 @@ TEST_F(Reconnect, ABoxThatBootedDuringTheProbesIsLeftToTheRestartRecovery) {
   EXPECT_FALSE(link().restart_watch().state().pending);
 }
 
+TEST_F(Reconnect, WithNoBoxPluggedInAForcedAttemptFailsWithNotFound) {
+  const auto reconnecting = [&] {
+    const Status sent = link().send(FrameType::Led, Bytes{1});
+    return !sent && sent.error().message() == "io error: transport disconnected (reconnecting)";
+  };
+  pty_->unplug();
+  ASSERT_TRUE(eventually(reconnecting));
+  const Status r = device_->reconnect();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(capi::status_of(r), TAVRIN_ERR_NOT_FOUND);
+  EXPECT_EQ(r.error().message(), "no tavrin device found");
+  EXPECT_TRUE(reconnecting());
+  // The reader keeps trying on its own.
+  plug();
+  EXPECT_TRUE(eventually([&] { return link().counters().reconnects == 1; }, 10s));
+}
+
 TEST_F(Reconnect, AForeignBoxWithOurMacAndAnotherProtocolIsRejected) {
   pty_->unplug();
   box().set_proto(8);
