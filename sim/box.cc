@@ -326,6 +326,11 @@ void Box::set_silent(bool silent) {
   faults_.silent = silent;
 }
 
+void Box::hello_before_next_answer(std::uint8_t query_id) {
+  std::lock_guard lock(mutex_);
+  faults_.hello_before_answer.insert(query_id);
+}
+
 void Box::answer_from_try(std::uint8_t query_id, int nth) {
   std::lock_guard lock(mutex_);
   faults_.answer_from_try[query_id] = nth;
@@ -391,6 +396,7 @@ void Box::on_query(const Frame& frame) {
   // A query without an id has nothing to echo; the box ignores it.
   if (frame.payload.empty() || faults_.silent) return;
   if (!answers_this_try(frame.payload[0])) return;
+  if (faults_.hello_before_answer.erase(frame.payload[0]) != 0) send_hello_locked();
   send_reply(FrameType::Reply, frame.seq, build_answer(frame.payload));
 }
 

@@ -170,6 +170,9 @@ class Box {
 
   // ---- faults ----
   void set_silent(bool silent);
+  // The next query with this id gets a hello just before its reply, as from
+  // a box that booted while the host was reconnecting. Nothing is forgotten.
+  void hello_before_next_answer(std::uint8_t query_id);
   // Queries with this id are answered only from the nth try on, counting
   // from now (nth = 4: three tries get nothing, the fourth is answered).
   void answer_from_try(std::uint8_t query_id, int nth);

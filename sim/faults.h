@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace tavrin::sim {
@@ -30,6 +31,8 @@ struct Faults {
   // Payloads sent instead of the built reply, by query id and by option id.
   std::map<std::uint8_t, std::vector<std::uint8_t>> query_overrides;
   std::map<std::uint8_t, std::vector<std::uint8_t>> option_overrides;
+  // Query ids whose next query is preceded by a hello (one-shot each).
+  std::set<std::uint8_t> hello_before_answer;
 };
 
 }  // namespace tavrin::sim

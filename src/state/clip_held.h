@@ -71,7 +71,8 @@ class ClipHeld {
 
   // Back to the initial record (all zero, no triggers), generation included.
   void clip_reset();
-  // True when no setting, no trigger and no content is recorded.
+  // True when no setting and no trigger is recorded and no content was
+  // appended since the last clear (whatever the box last said it holds).
   bool clip_is_empty() const;
 
   // ---- read access ----

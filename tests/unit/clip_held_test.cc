@@ -115,6 +115,22 @@ TEST(ClipHeld, AppendAndClearMoveTheFlagsAndGeneration) {
   EXPECT_TRUE(d.clip_held());
 }
 
+
+// Emptiness (which lets the keepalive thread go quiet) follows what the host
+// appended, not what the box last reported holding.
+TEST(ClipHeld, TheRecordStaysNonEmptyWhileContentIsAppended) {
+  DesiredState appended;
+  appended.clip_note_append();
+  appended.clip_note_held(false);  // a tick found the box without content
+  EXPECT_TRUE(appended.clip_appended());
+  EXPECT_FALSE(appended.is_empty());
+
+  DesiredState reported;
+  reported.clip_note_restart_report(status(1, 0));  // content the host never appended
+  EXPECT_TRUE(reported.clip_held());
+  EXPECT_FALSE(reported.clip_appended());
+  EXPECT_TRUE(reported.is_empty());
+}
 TEST(ClipHeld, AdoptTakesTheBoxsConfiguration) {
   DesiredState d;
   d.clip_note_append();

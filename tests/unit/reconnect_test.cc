@@ -22,6 +22,7 @@
 #include "device/locks.h"
 #include "device/queries.h"
 #include "device/settings.h"
+#include "types/clip_command.h"
 #include "types/rewrite.h"
 #include "types/transform.h"
 #include "link/link.h"
@@ -195,6 +196,48 @@ TEST_F(Reconnect, ForcedTakesOverTheClipConfigurationTheBoxReports) {
   ASSERT_TRUE(r) << r.error().message();
   EXPECT_EQ(link().desired()->clip_settings()[1], 1);
   EXPECT_EQ(link().desired()->clip_generation(), generation + 1);
+}
+
+TEST_F(Reconnect, ABoxThatBootedDuringTheProbesIsLeftToTheRestartRecovery) {
+  ASSERT_TRUE(device_->send_lock(3, 0, Direction::Both, 0));
+  {
+    // Held by the record only: the reconnect's own reapply never sends the
+    // clip configuration, the restart recovery does.
+    const auto guard = link().reassert_guard();
+    link().desired()->clip_note_setting(ClipSetting::Loop, 1);
+  }
+  box().hello_before_next_answer(sim::kQueryVersion);
+  box().clear_frames();
+  const Status r = device_->reconnect();
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(link().counters().reconnects, 1u);
+  ASSERT_TRUE(eventually([&] { return link().counters().restarts == 1; }));
+  EXPECT_TRUE(box().frames().wait_for_count(FrameType::ClipSetting, 1, 2s));
+  EXPECT_EQ(box().clip().settings()[1], 1);
+  EXPECT_TRUE(holds_lock(box(), 3, 0, 0));
+  // A box that booted is not asked for the clip it kept: it kept none.
+  const auto frames = box().received();
+  EXPECT_FALSE(std::ranges::any_of(frames, [](const sim::Frame& f) {
+    return f.type == FrameType::Query && f.seq == 0x80 && f.payload == Bytes{sim::kQueryClipStatus};
+  }));
+  EXPECT_FALSE(link().restart_watch().state().pending);
+}
+
+TEST_F(Reconnect, WithNoBoxPluggedInAForcedAttemptFailsWithNotFound) {
+  const auto reconnecting = [&] {
+    const Status sent = link().send(FrameType::Led, Bytes{1});
+    return !sent && sent.error().message() == "io error: transport disconnected (reconnecting)";
+  };
+  pty_->unplug();
+  ASSERT_TRUE(eventually(reconnecting));
+  const Status r = device_->reconnect();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(capi::status_of(r), TAVRIN_ERR_NOT_FOUND);
+  EXPECT_EQ(r.error().message(), "no tavrin device found");
+  EXPECT_TRUE(reconnecting());
+  // The reader keeps trying on its own.
+  plug();
+  EXPECT_TRUE(eventually([&] { return link().counters().reconnects == 1; }, 10s));
 }
 
 TEST_F(Reconnect, AForeignBoxWithOurMacAndAnotherProtocolIsRejected) {

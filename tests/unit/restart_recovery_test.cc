@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 
 #include "device/device.h"
 #include "device/locks.h"
@@ -109,6 +110,24 @@ TEST_F(RestartRecovery, RetriesEvery50msWhileTheCloneIsDownThenRestores) {
   const auto frames = box_->received();
   EXPECT_EQ(std::ranges::count_if(frames, [](const sim::Frame& f) { return f.type == FrameType::Lock; }), 0);
   EXPECT_TRUE(box_->frames().wait_for_count(FrameType::Lock, 1, 5s));
+}
+
+TEST_F(RestartRecovery, TheFastPollWindowReadsTheSessionOnEveryPass) {
+  box_->clear_frames();
+  device_->link().restart_watch().open_fast_poll();
+  // Ticks alone would read it 6 times in 3 s; every pass reads it far more
+  // often.
+  EXPECT_TRUE(box_->frames().wait_for_count(FrameType::Query, 12, 3s));
+}
+
+TEST_F(RestartRecovery, WithNothingHeldTheKeepaliveSendsNothingEvenWhileFastPolling) {
+  ASSERT_TRUE(device_->send_lock(3, 0, Direction::Both, 100));
+  ASSERT_TRUE(device_->link().desired()->is_empty());
+  ASSERT_TRUE(eventually([&] { return !lock_restored(); }));
+  box_->clear_frames();
+  device_->link().restart_watch().open_fast_poll();
+  std::this_thread::sleep_for(700ms);  // past a tick
+  EXPECT_TRUE(box_->received().empty());
 }
 
 TEST(RestartRetryPace, QuickForFiveSecondsThenSlow) {
