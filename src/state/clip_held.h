@@ -71,7 +71,8 @@ class ClipHeld {
 
   // Back to the initial record (all zero, no triggers), generation included.
   void clip_reset();
-  // True when no setting, no trigger and no content is recorded.
+  // True when no setting, no trigger and no appended content is recorded
+  // (content the box alone reports holding does not count).
   bool clip_is_empty() const;
 
   // ---- read access ----

@@ -146,6 +146,19 @@ TEST(ClipHeld, AdoptTakesTheBoxsConfiguration) {
   EXPECT_EQ(d.clip_generation(), 3u);
 }
 
+// Content the host appended keeps the state non-empty even once the box
+// was found to hold none; what the box alone reports holding does not.
+TEST(ClipHeld, AppendedContentNotHeldContentMakesTheStateNonEmpty) {
+  DesiredState d;
+  d.clip_note_append();
+  d.clip_note_held(false);
+  EXPECT_FALSE(d.is_empty());
+
+  DesiredState box_only;
+  box_only.clip_note_held(true);
+  EXPECT_TRUE(box_only.is_empty());
+}
+
 TEST(ClipHeld, ClearResetsTheWholeClipRecordButNotTheButtonCount) {
   DesiredState d;
   d.record_button_count(3);
