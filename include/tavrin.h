@@ -3206,7 +3206,7 @@ typedef struct TavrinClipTrigger {
   TavrinUsage usage; /**< the physical usage watched */
   uint8_t edge;      /**< 0 both, 1 press, 2 release */
   uint8_t action;    /**< the clip command run, TAVRIN_CLIP_START ... _TOGGLE */
-  bool consume;      /**< true: the triggering input is not passed on */
+  bool consume;      /**< any non-zero byte: the triggering input is not passed on */
   uint8_t reserved;  /**< written 0, ignored on input */
 } TavrinClipTrigger;
 
@@ -3222,8 +3222,8 @@ typedef struct TavrinClipPacketTrigger {
   uint16_t id;         /**< the traffic id; 0xFFFF: every id */
   uint8_t direction;   /**< TAVRIN_DIRECTION_BOTH, _IN or _OUT */
   uint8_t action;      /**< the clip command run, TAVRIN_CLIP_START ... _TOGGLE */
-  bool consume;        /**< true: the packet is not passed on (not on control) */
-  bool once_per_run;   /**< true: fire once per run of matching packets */
+  bool consume;        /**< non-zero: the packet is not passed on (not on control) */
+  bool once_per_run;   /**< non-zero: fire once per run of matching packets */
   uint8_t selector;    /**< with once_per_run: match bytes that select the
                             stream; otherwise 0 */
   uint8_t reserved2;   /**< written 0, ignored on input */

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "capi/convert_usage.h"
 #include "capi/record.h"
@@ -47,6 +48,15 @@ namespace {
 
 constexpr std::size_t kHeldCapacity = 256;
 
+// A bool field of a caller's record, read as its byte: any non-zero byte
+// is set. Callers that fill records as bytes may store values other than 0
+// and 1, which a plain bool read passes on as other bits.
+bool flag_byte(const bool& field) {
+  unsigned char byte = 0;
+  std::memcpy(&byte, &field, 1);
+  return byte != 0;
+}
+
 // min(length, 16) bytes of the array, zero-padded up to `length`.
 Bytes padded_array(const std::uint8_t (&bytes)[kMaxTriggerMatch], std::uint16_t length) {
   Bytes out(length, 0);
@@ -61,7 +71,8 @@ std::optional<ClipTrigger> clip_trigger_from_c(const TavrinClipTrigger& record) 
   if (!usage || record.edge > raw(Direction::Negative) || record.action > kMaxTriggerAction) {
     return std::nullopt;
   }
-  return ClipTrigger{*usage, static_cast<Direction>(record.edge), record.action, record.consume};
+  return ClipTrigger{*usage, static_cast<Direction>(record.edge), record.action,
+                     flag_byte(record.consume)};
 }
 
 std::optional<ClipPacketTrigger> clip_packet_trigger_from_c(const TavrinClipPacketTrigger& record,
@@ -76,8 +87,8 @@ std::optional<ClipPacketTrigger> clip_packet_trigger_from_c(const TavrinClipPack
   t.direction = *direction;
   if (with_action) {
     t.action = record.action;
-    t.consume = record.consume;
-    t.once_per_run = record.once_per_run;
+    t.consume = flag_byte(record.consume);
+    t.once_per_run = flag_byte(record.once_per_run);
     t.selector = record.selector;
   }
   t.match = padded_array(record.match, record.match_len);

@@ -131,6 +131,7 @@ TEST(ClipHeld, TheRecordStaysNonEmptyWhileContentIsAppended) {
   EXPECT_FALSE(reported.clip_appended());
   EXPECT_TRUE(reported.is_empty());
 }
+
 TEST(ClipHeld, AdoptTakesTheBoxsConfiguration) {
   DesiredState d;
   d.clip_note_append();
