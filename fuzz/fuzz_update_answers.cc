@@ -119,7 +119,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     const tavrin::Link link = tavrin::Link::from_transport(transport);
     const tavrin::UpdateAnswers answers(link);
-    const tavrin::UpdateAnswers::Armed armed(answers);
     if (!link.query_timeout(tavrin::query_id::kHealth, 1000ms).ok()) return 0;
     Model model;
     for (const Bytes& c : chunks) model.push_bounded(model.queued, c);
