@@ -1,7 +1,7 @@
 // Feeds arbitrary firmware-update answers (update-status frames) through a
 // whole link into the update's answer inbox, then has the update's steps
 // look for answers, and checks the result against a plain model of what
-// the inbox promises: at most 64 answers queued while armed (the oldest
+// the inbox promises: at most 64 answers queued (the oldest
 // going first), answers for another step set aside (at most 64, oldest
 // dropped), stale answers for a step dropped before it is sent, and every
 // answer a step gets is the status and detail of an answer of at least 7
@@ -119,7 +119,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     const tavrin::Link link = tavrin::Link::from_transport(transport);
     const tavrin::UpdateAnswers answers(link);
-    const tavrin::UpdateAnswers::Armed armed(answers);
     if (!link.query_timeout(tavrin::query_id::kHealth, 1000ms).ok()) return 0;
     Model model;
     for (const Bytes& c : chunks) model.push_bounded(model.queued, c);

@@ -2700,11 +2700,12 @@ TAVRIN_API bool tavrin_input_stream_try_recv(TavrinInputStream *stream, TavrinIn
 TAVRIN_API bool tavrin_input_stream_recv_timeout(TavrinInputStream *stream, uint64_t timeout_ms,
                                                  TavrinInputEvent *out);
 /**
- * Whether the subscription is still live (it ends with a box reset).
+ * Whether the stream can still give events: decoded events are pending or
+ * the subscription is still live (it ends with a box reset).
  * The stream's one reader thread.
  * \param stream the stream.
- * \return true while the subscription lives; false once it has ended, or
- * for NULL.
+ * \return true while decoded events are pending or the subscription
+ * lives; false once it has ended and nothing is pending, or for NULL.
  */
 TAVRIN_API bool tavrin_input_stream_is_connected(const TavrinInputStream *stream);
 /**

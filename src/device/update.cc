@@ -74,7 +74,6 @@ Result<std::uint32_t> DeviceUpdate::stage_firmware(std::uint8_t target,
 
   const Link& link = self().link();
   const UpdateAnswers answers(link);
-  const UpdateAnswers::Armed armed(answers);
 
   if (auto confirmed = wait_firmware_confirmed(timings); !confirmed) return confirmed.error();
 
@@ -145,7 +144,6 @@ Result<UpdateAnswer> DeviceUpdate::update_op(std::uint8_t op, std::uint8_t targe
                                              std::chrono::milliseconds timeout) const {
   const Link& link = self().link();
   const UpdateAnswers answers(link);
-  const UpdateAnswers::Armed armed(answers);
   answers.clear_stale(op);
   Bytes payload{op, target};
   payload.insert(payload.end(), body.begin(), body.end());
@@ -156,7 +154,6 @@ Result<UpdateAnswer> DeviceUpdate::update_op(std::uint8_t op, std::uint8_t targe
 Result<UpdateAnswer> DeviceUpdate::recv_update(std::uint8_t op,
                                                std::chrono::milliseconds timeout) const {
   const UpdateAnswers answers(self().link());
-  const UpdateAnswers::Armed armed(answers);
   return answers.receive(op, deadline_after(timeout));
 }
 

@@ -5,11 +5,6 @@
 // stored-frames list (at most 64, oldest dropped) until a step asks for
 // them. Everything the update does with either goes through this class.
 //
-// An update arms the answers for as long as it runs (Armed): the link keeps
-// update answers only while someone waits for them and drops the rest.
-// Arming nests (a staging arms, and so do its steps); the answers stay
-// armed until the last Armed goes.
-//
 // Concurrency: any number of threads may use one UpdateAnswers or several
 // on the same link at once; the link's queue and list lock for themselves.
 // Two threads awaiting different ops each find their own answer: an answer
@@ -30,15 +25,6 @@ namespace tavrin {
 class UpdateAnswers {
  public:
   explicit UpdateAnswers(Link link) : link_(std::move(link)) {}
-
-  // Held while an update runs; disarms when it goes.
-  class Armed {
-   public:
-    explicit Armed(const UpdateAnswers& answers) : token_(answers.link_.updates().arm()) {}
-
-   private:
-    UpdateInbox::Armed token_;
-  };
 
   // Before a step is sent: answers queued for `op` are stale and dropped;
   // the others are stored. Stored answers for `op` are dropped too.

@@ -115,9 +115,9 @@ class Link {
   // once the link is gone its receivers drain it and then see it closed.
   std::shared_ptr<LogQueue> log_queue() const;
 
-  // Firmware-update answers: kept only while an update holds the inbox
-  // armed (updates().arm()), at most 64, the rest dropped and counted; and
-  // the answers set aside for a later step (updates().stored()).
+  // Firmware-update answers: the newest 64 the box sent, older ones dropped
+  // and counted; and the answers set aside for a later step
+  // (updates().stored()).
   UpdateInbox& updates() const;
 
   // Where the catch registry plugs in its consumer of caught frames.

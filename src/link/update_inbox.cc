@@ -8,10 +8,6 @@
 namespace tavrin {
 
 bool UpdateInbox::offer(Bytes payload) {
-  if (!armed()) {
-    dropped_.fetch_add(1, std::memory_order_relaxed);
-    return false;
-  }
   switch (queue_.push(std::move(payload))) {
     case PushOutcome::Queued:
       return true;

@@ -1,18 +1,17 @@
 // UpdateInbox: the firmware-update answers (FrameType::UpdateStatus) the
 // reader receives, for the update that waits for them.
 //
-// A box may send update-status frames at any time, and nothing reads them
-// unless an update runs, so the inbox keeps them only while an update has
-// armed it, and then at most kCapacity (the oldest going first). Whatever
-// arrives unarmed or overflows is dropped and counted. A running update
-// holds an Armed token for as long as it waits for answers.
+// A box may send update-status frames at any time. The inbox keeps every
+// one, so an answer that arrives before its step starts waiting is still
+// found (a step drops what is stale for it before it sends), but at most
+// kCapacity: a box that sends answers nobody reads cannot make it grow
+// without bound. The oldest goes first, and each drop is counted.
 //
 // The inbox also keeps the answers an update step set aside for a later
 // step (stored(): at most 64, oldest dropped). A reconnect empties both.
 //
-// Concurrency: the reader offers, any thread receives, arms, clears; one
-// lock guards the arming count and the queue has its own. offer() never
-// blocks.
+// Concurrency: the reader offers, any thread receives and clears; the
+// queue and the stored list each have their own lock. offer() never blocks.
 #pragma once
 
 #include <atomic>
@@ -37,30 +36,11 @@ class UpdateInbox {
  public:
   static constexpr std::size_t kCapacity = 64;
 
-  // Keeps the inbox armed while it lives (tokens may overlap).
-  class Armed {
-   public:
-    explicit Armed(UpdateInbox& inbox) : inbox_(&inbox) { inbox_->armed_.fetch_add(1); }
-    Armed(Armed&& other) noexcept : inbox_(std::exchange(other.inbox_, nullptr)) {}
-    Armed& operator=(Armed&&) = delete;
-    Armed(const Armed&) = delete;
-    ~Armed() {
-      if (inbox_) inbox_->armed_.fetch_sub(1);
-    }
-
-   private:
-    UpdateInbox* inbox_;
-  };
-
   UpdateInbox() : queue_(kCapacity) {}
 
-  // Starts keeping answers; they are kept until the token goes. Answers
-  // already queued stay.
-  [[nodiscard]] Armed arm() { return Armed(*this); }
-  bool armed() const { return armed_.load(std::memory_order_acquire) > 0; }
-
-  // The reader's offer: queued when armed (the oldest dropped when full),
-  // else dropped. Both drops are counted. Returns whether it was queued.
+  // The reader's offer: queued, the oldest dropped and counted when full.
+  // False only once the inbox is closed (the payload is dropped and
+  // counted).
   bool offer(Bytes payload);
 
   // The oldest queued answer, waiting until `deadline` / for `timeout`.
@@ -83,7 +63,7 @@ class UpdateInbox {
   // The link is gone: receivers drain and then see "disconnected".
   void close() { queue_.close(); }
 
-  // Answers dropped: arriving unarmed, or pushing out the oldest.
+  // Answers dropped: pushed out by a newer one, or offered after close().
   std::uint64_t dropped() const { return dropped_.load(std::memory_order_relaxed); }
 
   // Registers the reader's handler for FrameType::UpdateStatus: marks the
@@ -94,7 +74,6 @@ class UpdateInbox {
  private:
   BoundedQueue<Bytes> queue_;
   StoredFrames stored_;
-  std::atomic<int> armed_{0};
   std::atomic<std::uint64_t> dropped_{0};
 };
 

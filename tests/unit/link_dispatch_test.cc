@@ -49,27 +49,8 @@ TEST(CaughtFrames, DropsUntilAConsumerIsSetAndAfterItIsCleared) {
   EXPECT_FALSE(slot.has_consumer());
 }
 
-TEST(UpdateInbox, DropsAndCountsWhatNoUpdateWaitsFor) {
+TEST(UpdateInbox, KeepsTheNewestWhenFull) {
   UpdateInbox inbox;
-  for (std::uint8_t i = 0; i < 100; ++i) EXPECT_FALSE(inbox.offer({i}));
-  EXPECT_EQ(inbox.size(), 0u);
-  EXPECT_EQ(inbox.dropped(), 100u);
-  {
-    const auto armed = inbox.arm();
-    EXPECT_TRUE(inbox.armed());
-    EXPECT_TRUE(inbox.offer({7}));
-    auto got = inbox.pop_for(1s);
-    ASSERT_TRUE(got.has_value());
-    EXPECT_EQ(*got, Bytes{7});
-  }
-  EXPECT_FALSE(inbox.armed());
-  EXPECT_FALSE(inbox.offer({8}));
-  EXPECT_TRUE(inbox.pop_for(10ms).timed_out());
-}
-
-TEST(UpdateInbox, KeepsTheNewestWhileArmedAndFull) {
-  UpdateInbox inbox;
-  const auto armed = inbox.arm();
   for (int i = 0; i < 200; ++i) inbox.offer({static_cast<std::uint8_t>(i)});
   EXPECT_EQ(inbox.size(), UpdateInbox::kCapacity);
   EXPECT_EQ(inbox.dropped(), 200u - UpdateInbox::kCapacity);
@@ -78,6 +59,7 @@ TEST(UpdateInbox, KeepsTheNewestWhileArmedAndFull) {
   EXPECT_EQ(inbox.clear(), UpdateInbox::kCapacity - 1);
   EXPECT_EQ(inbox.stored().size(), 0u);
   inbox.close();
+  EXPECT_FALSE(inbox.offer({9}));
   EXPECT_TRUE(inbox.pop_for(1s).disconnected());
 }
 
@@ -94,8 +76,9 @@ TEST_F(LinkDispatch, UnsolicitedUpdateAnswersDoNotPileUp) {
     flood.insert(flood.end(), f.begin(), f.end());
   }
   box->inject(flood);
-  ASSERT_TRUE(eventually([&] { return link->updates().dropped() == 5000; }, 5s));
-  EXPECT_EQ(link->updates().size(), 0u);
+  ASSERT_TRUE(eventually(
+      [&] { return link->updates().dropped() == 5000 - UpdateInbox::kCapacity; }, 5s));
+  EXPECT_EQ(link->updates().size(), UpdateInbox::kCapacity);
 }
 
 // A caught frame, a log frame and a reply arriving together each reach

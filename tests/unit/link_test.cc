@@ -331,7 +331,6 @@ TEST_F(LinkTest, LogQueueOutlivesLinkAndThenDisconnects) {
 }
 
 TEST_F(LinkTest, UpdateStatusGoesToIncomingChannelAndOtherTypesAreDropped) {
-  const auto armed = link->updates().arm();  // an update is waiting for answers
   box->inject_frame(FrameType::Led, 3, {1});  // a host-to-box type: dropped
   box->inject_frame(FrameType::CaughtUsage, 3, {1, 2, 3});
   box->inject_frame(FrameType::UpdateStatus, 3, {4, 0, 0, 0, 0, 0, 0});

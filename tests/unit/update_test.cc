@@ -325,8 +325,7 @@ TEST_F(UpdateTest, ActivationWithNothingStagedIsRefused) {
 }
 
 TEST_F(UpdateTest, AnswerForAnotherStepIsKeptForIt) {
-  // The link keeps update answers only while an update waits for them.
-  const auto armed = device->link().updates().arm();
+  // Answers that arrive before any update step runs are kept for it.
   box->send_frame(kUpdateStatusType, 0, answer_payload(1, 2, 77));
   // A stale answer to the very step about to be sent is dropped.
   box->send_frame(kUpdateStatusType, 0, answer_payload(2, 3, 99));
@@ -349,9 +348,8 @@ TEST_F(UpdateTest, AnswerForAnotherStepIsKeptForIt) {
 
 TEST_F(UpdateTest, AnAnswerTakenByAnotherWaiterIsFoundInTime) {
   // One thread waits for op 1 while another waits for op 3; whichever takes
-  // the op 1 answer off the queue, the op 1 waiter gets it. Armed first, so
-  // the answer is kept even if it comes before either waiter has started.
-  const auto armed = device->link().updates().arm();
+  // the op 1 answer off the queue, the op 1 waiter gets it, even when it
+  // comes before either waiter has started.
   auto waiting = std::async(std::launch::async, [&] { return device->recv_update(1, 2000ms); });
   auto other = std::async(std::launch::async, [&] { return device->recv_update(3, 300ms); });
   box->send_frame(kUpdateStatusType, 0, answer_payload(1, 2, 5));
