@@ -230,18 +230,14 @@ std::uint32_t Box::stamp_now() const {
   return clock_start_us_ + static_cast<std::uint32_t>(us.count());  // wraps like the box's
 }
 
-bool Box::emit(CatchEvent event) {
-  std::lock_guard lock(mutex_);
-  Bytes frame;
-  if (!emit_locked(std::move(event), true, frame)) return false;
-  write_out(frame, false);
-  return true;
-}
+bool Box::emit(CatchEvent event) { return emit_one(std::move(event), true); }
 
-bool Box::emit_stamped(CatchEvent event) {
+bool Box::emit_stamped(CatchEvent event) { return emit_one(std::move(event), false); }
+
+bool Box::emit_one(CatchEvent event, bool stamp) {
   std::lock_guard lock(mutex_);
   Bytes frame;
-  if (!emit_locked(std::move(event), false, frame)) return false;
+  if (!emit_locked(std::move(event), stamp, frame)) return false;
   write_out(frame, false);
   return true;
 }
@@ -268,7 +264,8 @@ bool Box::emit_locked(CatchEvent event, bool stamp, Bytes& out) {
   if (auto* t = std::get_if<TrafficEvent>(&event.body); t && capture != 0 && t->data.size() > capture) {
     t->data.resize(capture);
   }
-  const Bytes frame = build_frame(type_byte(caught_frame_type(event)), 0, encode_caught_event(event));
+  const Bytes frame =
+      build_frame(type_byte(caught_frame_type(event)), 0, encode_caught_event(event));
   out.insert(out.end(), frame.begin(), frame.end());
   return true;
 }

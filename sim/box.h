@@ -214,6 +214,8 @@ class Box {
   void on_clip_setting(const Frame& frame);
   void on_clip_trigger(const Frame& frame);
   void on_catch_entry(const Frame& frame);
+  // Emits one event, stamped now when asked.
+  bool emit_one(CatchEvent event, bool stamp);
   // Appends the event's frame to `out` when its table takes it.
   bool emit_locked(CatchEvent event, bool stamp, Bytes& out);
 

@@ -6,10 +6,6 @@ namespace tavrin::sim {
 
 namespace {
 
-void put32(Bytes& out, std::uint32_t v) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
 std::uint8_t flag(bool b) { return b ? 1 : 0; }
 
 void put_text(Bytes& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
@@ -66,14 +62,14 @@ Bytes rate_reply(const BoxConfig& c) {
 Bytes stats_reply(const BoxConfig& c) {
   const StatsValues& s = c.stats;
   Bytes out{kQueryStats};
-  put32(out, s.value1);
-  put32(out, s.value2);
+  append_le32(out, s.value1);
+  append_le32(out, s.value2);
   append_le16(out, s.value3);
-  put32(out, s.value4);
+  append_le32(out, s.value4);
   append_le16(out, s.value5);
-  put32(out, s.value6);
-  put32(out, s.value7);
-  put32(out, s.value8);
+  append_le32(out, s.value6);
+  append_le32(out, s.value7);
+  append_le32(out, s.value8);
   append_le16(out, s.session);
   return out;
 }
@@ -99,7 +95,7 @@ Bytes option_reply(const BoxConfig& c, std::uint8_t option) {
       break;
     case kOptionSpread:
       append_le16(out, o.spread.value16);
-      put32(out, o.spread.value32);
+      append_le32(out, o.spread.value32);
       break;
     default:
       break;

@@ -50,7 +50,8 @@ bool TransformTable::apply(std::span<const std::uint8_t> payload, std::uint8_t b
     clear();
     return true;
   }
-  const Entry entry{payload[0], payload[1], read_le16(payload, 2), payload[4], read_le16(payload, 5)};
+  const Entry entry{payload[0], payload[1], read_le16(payload, 2), payload[4],
+                    read_le16(payload, 5)};
   const bool valid = entry.op <= kSwap && names_field(entry.source_class, entry.source_id) &&
                      names_field(entry.dest_class, entry.dest_id);
   if (valid && payload[7] == 0) {

@@ -22,7 +22,8 @@ static_assert(offsetof(TavrinTransforms, entries) == 4);
 
 namespace {
 
-constexpr std::size_t kMaxTransformEntries = sizeof(TavrinTransforms::entries) / sizeof(TavrinTransform);
+constexpr std::size_t kMaxTransformEntries =
+    sizeof(TavrinTransforms::entries) / sizeof(TavrinTransform);
 
 }  // namespace
 

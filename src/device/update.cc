@@ -38,13 +38,14 @@ Status send_window(const Link& link, ChunkPlan& plan) {
   std::vector<Bytes> burst;
   burst.reserve(kChunksPerBurst);
   for (;;) {
-    auto payload = plan.next_frame();
-    if (payload) burst.push_back(std::move(*payload));
-    if (burst.size() == kChunksPerBurst || (!payload && !burst.empty())) {
-      if (auto sent = link.send_burst(FrameType::Update, burst); !sent) return sent;
-      burst.clear();
+    burst.clear();
+    while (burst.size() < kChunksPerBurst) {
+      auto payload = plan.next_frame();
+      if (!payload) break;
+      burst.push_back(std::move(*payload));
     }
-    if (!payload) return {};
+    if (burst.empty()) return {};
+    if (auto sent = link.send_burst(FrameType::Update, burst); !sent) return sent;
   }
 }
 

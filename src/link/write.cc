@@ -10,14 +10,11 @@ Error write_lock_timed_out() {
   return Error::io("write timed out: another write is stuck (the box is not reading)");
 }
 
-}  // namespace
-
-namespace {
-
 // Writes the encoded bytes whole under the lock by the deadline and counts
 // `frames` as sent.
-Status write_locked(const TransportSlot::WriteTarget& target, WriteLock& write_lock, Counters& counters,
-                    std::span<const std::uint8_t> bytes, std::uint64_t frames, Instant deadline) {
+Status write_locked(const TransportSlot::WriteTarget& target, WriteLock& write_lock,
+                    Counters& counters, std::span<const std::uint8_t> bytes, std::uint64_t frames,
+                    Instant deadline) {
   if (!write_lock.try_lock_until(deadline)) return write_lock_timed_out();
   const Status written = target.transport->write_all_until(bytes, deadline);
   write_lock.unlock();

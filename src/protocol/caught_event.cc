@@ -14,10 +14,6 @@ std::int16_t read_s16(std::span<const std::uint8_t> p, std::size_t at) {
   return static_cast<std::int16_t>(read_le16(p, at));
 }
 
-void append_le32(Bytes& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
 void append_stamp(Bytes& out, const CatchEvent& e) {
   append_le32(out, e.stamp);
   out.push_back(e.domain);
