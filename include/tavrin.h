@@ -450,9 +450,10 @@ typedef struct TavrinMonitorRecord {
  * tavrin_find_ports() lists at that moment; each box present (announced by
  * an arrival, or there when the monitor was made) gets exactly one
  * departure when it goes; a box that comes back under another device name
- * is a departure, then an arrival. When the system dropped device events
- * (a burst too large for its buffer), the monitor scans again and reports
- * the difference, so the pairing still holds.
+ * is a departure, then an arrival. A box that came and went before the
+ * monitor read the change is reported neither way. When the system dropped
+ * device events (a burst too large for its buffer), the monitor scans again
+ * and reports the difference, so the pairing still holds.
  *
  * Threads: any thread may use a monitor, several at once (each record goes
  * to one receiver). tavrin_monitor_free() may be called while other
