@@ -4,13 +4,15 @@ The library frees a handle on its _free call, and a call still running on
 that handle in another thread would then touch freed memory. A Handle
 counts the calls inside it: close() marks it closed, and whichever of
 close() and the last running call comes second frees it. Calls after
-close() raise ValueError.
+close() raise HandleClosedError (a ValueError).
 """
 from __future__ import annotations
 
 import threading
 from contextlib import contextmanager
 from typing import Callable, Iterator, Optional, TypeVar
+
+from .errors import HandleClosedError
 
 
 class Handle:
@@ -34,7 +36,7 @@ class Handle:
     def use(self) -> Iterator[int]:
         with self._lock:
             if self._closed:
-                raise ValueError(f"the {self._what} is closed")
+                raise HandleClosedError(self._what)
             self._users += 1
             ptr = self._ptr
         try:
