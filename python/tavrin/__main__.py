@@ -354,6 +354,18 @@ def run_flash(args: argparse.Namespace) -> int:
 # ---- arguments ----
 
 
+EXIT_CODES = """exit codes (as tavrinctl's):
+  0    done
+  1    failed otherwise
+  2    a bad argument, or a file that cannot be used
+  3    no box found
+  4    the box speaks another protocol version
+  5    the box refused a step
+  6    the box stopped answering
+  7    the box went away
+  130  interrupted"""
+
+
 class Parser(argparse.ArgumentParser):
     def error(self, message: str) -> None:  # one line, exit 2
         say(f"{message} (see --help)")
@@ -362,7 +374,8 @@ class Parser(argparse.ArgumentParser):
 
 def parser() -> argparse.ArgumentParser:
     p = Parser(prog="python3 -m tavrin",
-               description="Ask or flash a Tavrin box through libtavrin.")
+               description="Ask or flash a Tavrin box through libtavrin.",
+               epilog=EXIT_CODES, formatter_class=argparse.RawDescriptionHelpFormatter)
     where = p.add_mutually_exclusive_group()
     where.add_argument("--port", metavar="PATH", help="the box's serial port")
     where.add_argument("--id", metavar="ID", help="the box's MAC or USB serial number")

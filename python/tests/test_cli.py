@@ -186,6 +186,17 @@ def session_count(sim: SimBox) -> int:
     return sum(1 for frame in sim.received_frames() if " seq=1 " in frame)
 
 
+class ExitCodes(unittest.TestCase):
+    def test_help_lists_the_table_the_module_uses(self) -> None:
+        from tavrin import _words
+
+        run = helper("--help")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        listed = dict(re.findall(r"(?m)^  (\d+) +(.+)$", run.stdout.split("exit codes")[1]))
+        used = {getattr(_words, name): name for name in dir(_words) if name.startswith("EXIT_")}
+        self.assertEqual(sorted(int(code) for code in listed), sorted(used))
+
+
 class BadFiles(unittest.TestCase):
     """A file flash cannot use ends it with exit 2 and one line naming the
     file and the reason, before the box is opened."""
