@@ -80,18 +80,28 @@ E = TypeVar("E", bound=enum.IntEnum)
 
 
 def member(name: str, value: object, kind: type[E]) -> E:
-    """A member of kind, given as the member or as the integer it stands for."""
+    """A member of kind, given as the member, the integer it stands for, or
+    its name in any case ("press" for Action.PRESS)."""
     if isinstance(value, kind):
         return value
+    if isinstance(value, str):
+        found = kind.__members__.get(value.upper())
+        if found is None:
+            raise out_of_range(name, f"{name} must be {a(kind.__name__)}: {names_of(kind)}; "
+                                     f"got {shown(value)}")
+        return found
     if isinstance(value, (bool, float)) or not hasattr(value, "__index__"):
         raise wrong_type(name, a(kind.__name__), value)
     number = operator.index(value)
     try:
         return kind(number)
     except ValueError:
-        names = ", ".join(f"{m.name} ({m.value})" for m in kind)
-        raise out_of_range(name, f"{name} must be {a(kind.__name__)}: {names}; got {number}") \
-            from None
+        raise out_of_range(name, f"{name} must be {a(kind.__name__)}: {names_of(kind)}; "
+                                 f"got {number}") from None
+
+
+def names_of(kind: type[enum.IntEnum]) -> str:
+    return ", ".join(f"{m.name} ({m.value})" for m in kind)
 
 
 def data(name: str, value: object, most: Optional[int] = None) -> bytes:

@@ -44,6 +44,8 @@ OUT_OF_RANGE = [
      "FORCE_RELEASE (2); got 5"),
     ("direction 9", lambda d: d.lock(Axis.X, 9), "direction", "got 9"),
     ("allow 2", lambda d: d.allow_imperfect_clones(2), "allow", "got 2"),
+    ("a direction no Direction names", lambda d: d.lock(Axis.X, "sideways"), "direction",
+     "BOTH (0), POSITIVE (1), NEGATIVE (2), WITH (3), AGAINST (4); got 'sideways'"),
     ("a 33-byte name", lambda d: d.set_name("x" * 33), "name", "at most 32 bytes"),
     ("a name of 17 two-byte characters", lambda d: d.set_name("é" * 17), "name",
      "at most 32 bytes of UTF-8, got 34"),
@@ -84,7 +86,7 @@ WRONG_TYPE = [
     ("text as transform", lambda d: d.transform("swap"), "transform", "a Transform"),
     ("a float key id", lambda d: Usage.key(1.0), "id", "an integer, not float"),
     ("text as a clip usage", lambda d: ClipFrame().press("a"), "usage", "a Usage"),
-    ("text as direction", lambda d: d.lock(Axis.X, "both"), "direction", "a Direction"),
+    ("a float as direction", lambda d: d.lock(Axis.X, 1.0), "direction", "a Direction"),
     ("a number as id", lambda d: tavrin.open(id=5), "id", "a str"),
 ]
 
@@ -95,6 +97,8 @@ NATURAL_FORMS = [
      lambda d: d.lock(Axis.X, Direction.POSITIVE)),
     ("an action as its number", lambda d: d.inject(Usage.key(4), 1),
      lambda d: d.inject(Usage.key(4), tavrin.Action.PRESS)),
+    ("a direction by its name", lambda d: d.lock(Axis.Y, "negative"),
+     lambda d: d.lock(Axis.Y, Direction.NEGATIVE)),
     ("a flag as 0 or 1", lambda d: d.set_render(1, 1), lambda d: d.set_render(1, True)),
     ("targets as axes and usages in a transform",
      lambda d: d.transform(Transform(tavrin.TransformOp.SWAP, Axis.X, Axis.Y)),
