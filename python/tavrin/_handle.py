@@ -12,15 +12,15 @@ import threading
 from contextlib import contextmanager
 from typing import Callable, Iterator, Optional, TypeVar
 
-from .errors import HandleClosedError
+from .errors import HandleClosedError, InternalError, Status
 
 
 class Handle:
     """May be used and closed from any thread."""
 
     def __init__(self, ptr: int, free: Callable[[int], None], what: str) -> None:
-        if not ptr:
-            raise ValueError(f"no {what} handle")
+        if not ptr:  # a constructor or clone of the library gave nothing back
+            raise InternalError(Status.ERR_INTERNAL, f"the library made no {what} handle")
         self._ptr: Optional[int] = ptr
         self._free = free
         self._what = what
