@@ -66,12 +66,16 @@ def open_target(args: argparse.Namespace) -> tavrin.Device:
 
 
 def read_section(key: str, title: str, query: Callable[[], T],
-                 fill: Callable[[Section, T], None]) -> Section:
+                 fill: Callable[[Section, T], None],
+                 failures: list[tavrin.TavrinError]) -> Section:
+    """The section filled from query; a failure is noted in the section
+    and added to failures."""
     section = Section(key, title)
     try:
         fill(section, query())
     except tavrin.TavrinError as e:
         section.error = e.message
+        failures.append(e)
     return section
 
 
@@ -128,19 +132,20 @@ def fill_rate(s: Section, r: tavrin.Rate) -> None:
 
 
 def run_info(args: argparse.Namespace) -> int:
+    failures: list[tavrin.TavrinError] = []
     with open_target(args) as device:
         sections = [
-            read_section("version", "Box", device.query_version, fill_version),
-            read_section("clone", "Cloned device", device.device_info, fill_device_info),
-            read_section("caps", "Capabilities", device.caps, fill_caps),
-            read_section("health", "Health", device.query_health, fill_health),
-            read_section("rate", "Report rate", device.query_rate, fill_rate),
+            read_section("version", "Box", device.query_version, fill_version, failures),
+            read_section("clone", "Cloned device", device.device_info, fill_device_info,
+                         failures),
+            read_section("caps", "Capabilities", device.caps, fill_caps, failures),
+            read_section("health", "Health", device.query_health, fill_health, failures),
+            read_section("rate", "Report rate", device.query_rate, fill_rate, failures),
         ]
     (print_json if args.json else print_text)(sections, sys.stdout)
     sys.stdout.flush()
-    if any(s.error for s in sections):
-        say("some values could not be read")
-        return EXIT_FAILURE
+    if failures:
+        raise Stop(words.reading(failures[0]))
     return EXIT_OK
 
 

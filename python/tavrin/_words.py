@@ -136,6 +136,17 @@ def opening(port: Optional[str], box_id: Optional[str], error: tavrin.TavrinErro
     return finding(error)
 
 
+def reading(error: tavrin.TavrinError) -> Problem:
+    """A failed query of an open box (the first, when several failed)."""
+    if isinstance(error, tavrin.TavrinTimeoutError):
+        return Problem("the box stopped answering: some values could not be read",
+                       EXIT_TIMEOUT, error)
+    if isinstance(error, (tavrin.TransportError, tavrin.DisconnectedError)):
+        return Problem("the box went away: some values could not be read",
+                       EXIT_DISCONNECTED, error)
+    return Problem("some values could not be read", code_for(error), error)
+
+
 STEP_REFUSED = {
     "staging": "the box refused the firmware image for chip {target}",
     "activating": "the box refused to switch chip {target} to the staged firmware",

@@ -300,6 +300,34 @@ class Listing(unittest.TestCase):
                 self.assertEqual((code, out), (3, ""), err)
 
 
+class BoxLostDuringInfo(unittest.TestCase):
+    """A box that stops answering or goes away once open: info prints what
+    it read, and its exit code says which."""
+
+    def info_with(self, sim: SimBox, lose) -> tuple[int, str, str]:
+        device = tavrin.open(sim.port)
+        self.addCleanup(device.close)
+        lose(sim)
+        with mock.patch.object(tavrin, "open", return_value=device):
+            return helper_in_process("--port", sim.port, "info")
+
+    def test_stopped_answering_exits_6(self) -> None:
+        with SimBox() as sim:
+            code, out, err = self.info_with(sim, SimBox.pause)
+            sim.resume()
+        self.assertEqual(code, 6, err)
+        self.assertIn("(not read: ", out)
+        self.assertRegex(err, r"^tavrin: the box stopped answering: some values could not be "
+                              r"read\ntavrin:   .*\(TAVRIN_ERR_TIMEOUT\)\n$")
+
+    def test_gone_exits_7(self) -> None:
+        with SimBox() as sim:
+            code, _, err = self.info_with(sim, SimBox.stop)
+        self.assertEqual(code, 7, err)
+        self.assertRegex(err, r"^tavrin: the box went away: some values could not be read\n"
+                              r"tavrin:   io error: .*\(TAVRIN_ERR_IO\)\n$")
+
+
 class FlashFailures(unittest.TestCase):
     """How a failing step ends flash: the exit code and the user's words,
     the library's message kept underneath."""
