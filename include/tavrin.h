@@ -518,8 +518,9 @@ TAVRIN_API bool tavrin_monitor_try_recv(TavrinMonitor *monitor, TavrinMonitorRec
 TAVRIN_API bool tavrin_monitor_recv_timeout(TavrinMonitor *monitor, uint64_t timeout_ms,
                                             TavrinMonitorRecord *out);
 /**
- * A descriptor for poll()/epoll, following the rules of \ref eventloop:
- * readable while tavrin_monitor_try_recv() has a record to return. It also
+ * A descriptor for poll()/epoll, following the rules of \ref eventloop
+ * "streams in an event loop": readable while tavrin_monitor_try_recv() has
+ * a record to return. It also
  * polls readable, once, when another serial port of the machine comes or
  * goes: try_recv then returns false and the descriptor is quiet again.
  * While no serial port changes it stays quiet. Owned by the monitor: do not
