@@ -14,14 +14,14 @@ namespace tavrin {
 
 namespace {
 
-std::uint64_t monotonic_ns() {
+std::uint64_t monitor_clock_ns() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000'000u +
          static_cast<std::uint64_t>(ts.tv_nsec);
 }
 
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+bool same_serial(std::string_view a, std::string_view b) {
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -31,7 +31,7 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
 }
 
 // An epoll descriptor readable while either of the two is.
-Result<int> poll_both(int a, int b) {
+Result<int> epoll_over(int a, int b) {
   const int fd = ::epoll_create1(EPOLL_CLOEXEC);
   if (fd < 0) return Error::io_os(errno, "cannot watch for boxes: epoll: ");
   for (const int watched : {a, b}) {
@@ -48,7 +48,7 @@ Result<int> poll_both(int a, int b) {
 }
 
 // Milliseconds for poll() until `deadline`, rounded up; -1 for none.
-int poll_timeout(Instant deadline) {
+int poll_ms_until(Instant deadline) {
   if (deadline == kNoDeadline) return -1;
   const auto left = deadline - SteadyClock::now();
   if (left <= SteadyClock::duration::zero()) return 0;
@@ -84,7 +84,7 @@ Result<std::unique_ptr<BoxMonitor>> BoxMonitor::open(MonitorOptions options) {
   } catch (const std::system_error& e) {
     return Error::io_os(e.code().value(), "cannot watch for boxes: eventfd: ");
   }
-  auto poll_fd = poll_both((*events)->fd(), ready->fd());
+  auto poll_fd = epoll_over((*events)->fd(), ready->fd());
   if (!poll_fd) return std::move(poll_fd).error();
   std::unique_ptr<BoxMonitor> monitor(
       new BoxMonitor(std::move(options), std::move(*events), std::move(ready), *poll_fd));
@@ -117,11 +117,11 @@ void BoxMonitor::start() {
 
 bool BoxMonitor::wanted(const BoxPort& box) const {
   if (!options_.serial) return true;
-  return box.port.serial && equal_ignoring_ascii_case(*box.port.serial, *options_.serial);
+  return box.port.serial && same_serial(*box.port.serial, *options_.serial);
 }
 
 void BoxMonitor::queue(const BoxPresence::Changes& changes) {
-  const std::uint64_t now = monotonic_ns();
+  const std::uint64_t now = monitor_clock_ns();
   for (const PresenceChange& change : changes) queued_.push_back({change.kind, now, change.box});
   ready_->set(ReadyFd::kItems, !queued_.empty());
 }
@@ -182,7 +182,7 @@ Received<HotplugRecord> BoxMonitor::recv_until(Instant deadline) {
 bool BoxMonitor::wait(Instant deadline) const {
   pollfd fds[2] = {{events_fd_, POLLIN, 0}, {ready_->fd(), POLLIN, 0}};
   for (;;) {
-    const int n = ::poll(fds, 2, poll_timeout(deadline));
+    const int n = ::poll(fds, 2, poll_ms_until(deadline));
     if (n > 0) return true;
     if (n == 0) {
       // poll's millisecond timeout rounds up, so the deadline has passed.

@@ -9,11 +9,11 @@ namespace tavrin {
 
 namespace {
 
-struct DeviceUnref {
+struct EventDeviceUnref {
   void operator()(udev_device* d) const { udev_device_unref(d); }
 };
 
-TtyEvent event_of(udev_device* dev) {
+TtyEvent tty_event_of(udev_device* dev) {
   TtyEvent event;
   event.syspath = udev_device_get_syspath(dev);
   const char* action = udev_device_get_action(dev);
@@ -62,8 +62,8 @@ TtyEvents::~TtyEvents() {
 std::optional<TtyEvent> TtyEvents::next() {
   for (;;) {
     errno = 0;
-    std::unique_ptr<udev_device, DeviceUnref> dev(udev_monitor_receive_device(monitor_));
-    if (dev) return event_of(dev.get());
+    std::unique_ptr<udev_device, EventDeviceUnref> dev(udev_monitor_receive_device(monitor_));
+    if (dev) return tty_event_of(dev.get());
     if (errno == EINTR) continue;
     if (errno == ENOBUFS) {
       TtyEvent overflow;
