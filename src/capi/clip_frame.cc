@@ -20,6 +20,9 @@ TavrinStatus add_raw(ClipFrame* frame, std::string_view null_handle, std::uint8_
   if (!d) return reject(msg::kInvalidDirection);
   if (len > 0 && !data) return reject(msg::kNullBytes);
   if (!frame) return reject(null_handle);
+  // No append carries more than one payload, so a longer item can never
+  // reach the box; refused before its bytes are copied.
+  if (len > kMaxPayload) return record(Error::payload_too_long());
   frame->raw(endpoint, *d, std::span<const std::uint8_t>(data, len));
   return succeed();
 }
@@ -29,6 +32,7 @@ TavrinStatus add_transfer(ClipFrame* frame, std::string_view null_handle, std::u
                           std::size_t out_len) {
   if (out_len > 0 && !out_data) return reject(msg::kNullOutData);
   if (!frame) return reject(null_handle);
+  if (out_len > kMaxPayload) return record(Error::payload_too_long());
   frame->transfer(target, setup_from_c(setup), std::span<const std::uint8_t>(out_data, out_len));
   return succeed();
 }
