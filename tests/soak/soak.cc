@@ -146,6 +146,18 @@ std::vector<sim::CatchTable::Entry> sorted(std::vector<sim::CatchTable::Entry> e
   return entries;
 }
 
+std::vector<sim::ClipStore::UsageTrigger> sorted(std::vector<sim::ClipStore::UsageTrigger> ts) {
+  std::ranges::sort(ts, {}, [](const auto& t) { return std::tuple(t.cls, t.id, t.edge); });
+  return ts;
+}
+
+std::vector<sim::ClipStore::PacketTrigger> sorted(std::vector<sim::ClipStore::PacketTrigger> ts) {
+  std::ranges::sort(ts, {}, [](const auto& t) {
+    return std::tuple(t.cls, t.id, t.direction, t.match, t.mask);
+  });
+  return ts;
+}
+
 // What differs between the box and the session, or empty.
 std::string box_mismatch(const Device& device, sim::Box& box) {
   // Commands wait while the guard is held; a round trip makes sure the box
@@ -169,8 +181,13 @@ std::string box_mismatch(const Device& device, sim::Box& box) {
   if (box.transforms() != want.transforms.entries()) return "transforms";
   const sim::ClipStore clip = box.clip();
   if (clip.settings() != want.clip.settings()) return "clip settings";
-  if (clip.usage_triggers() != want.clip.usage_triggers()) return "clip triggers";
-  if (clip.packet_triggers() != want.clip.packet_triggers()) return "clip packet triggers";
+  // Triggers, like catch entries, are kept by the box in the order their
+  // frames came; a binding made after a restore lands last on the box and
+  // in key order in the record, so only the set counts.
+  if (sorted(clip.usage_triggers()) != sorted(want.clip.usage_triggers())) return "clip triggers";
+  if (sorted(clip.packet_triggers()) != sorted(want.clip.packet_triggers())) {
+    return "clip packet triggers";
+  }
   sim::InputRecord::Overrides held;
   for (const auto& [usage, action] : state->held()) {
     held[{raw(usage.cls), usage.id}] = static_cast<std::uint8_t>(action);
