@@ -39,8 +39,8 @@ using testing::last_error;
 constexpr std::size_t kHuge = std::numeric_limits<std::size_t>::max();
 // Too big for any allocation to succeed, yet small enough to be tried.
 constexpr std::size_t kTera = std::size_t{1} << 40;
-// One byte more than any frame payload.
-constexpr std::size_t kPastPayload = 513;
+// One byte more than a 16-bit length field holds.
+constexpr std::size_t kPast16Bits = 0x10000;
 
 // A failure that only the injection export reports; plain exports must
 // leave it in place.
@@ -141,6 +141,7 @@ std::vector<Row> CBoundarySweep::rows() {
   const TavrinLockTarget bad_target = tavrin_lock_target_axis(9);
   const TavrinSetupPacket setup{0x80, 6, 0x0100, 0, 18};
   static std::uint8_t buf[1024];
+  static const std::vector<std::uint8_t> big(kPast16Bits);
   static TavrinVersion version;
   static TavrinHealth health;
   static TavrinCaps caps;
@@ -559,7 +560,11 @@ std::vector<Row> CBoundarySweep::rows() {
     status("tavrin_clip_frame_transfer", "null data, huge length", [setup] { return tavrin_clip_frame_transfer(nullptr, 1, setup, nullptr, kHuge); }, kInvalid, "null out_data with out_len > 0"),
     status("tavrin_clip_frame_raw", "huge length on a live frame", [f] { return tavrin_clip_frame_raw(f, 1, TAVRIN_DIRECTION_IN, buf, kHuge); }, TAVRIN_ERR_PAYLOAD_TOO_LONG, kTooLong),
     status("tavrin_clip_frame_raw", "2^40 bytes on a live frame", [f] { return tavrin_clip_frame_raw(f, 1, TAVRIN_DIRECTION_IN, buf, kTera); }, TAVRIN_ERR_PAYLOAD_TOO_LONG, kTooLong),
-    status("tavrin_clip_frame_raw", "one byte past a payload on a live frame", [f] { return tavrin_clip_frame_raw(f, 1, TAVRIN_DIRECTION_IN, buf, kPastPayload); }, TAVRIN_ERR_PAYLOAD_TOO_LONG, kTooLong),
+    status("tavrin_clip_frame_raw", "past a 16-bit length on a live frame", [f] { return tavrin_clip_frame_raw(f, 1, TAVRIN_DIRECTION_IN, big.data(), kPast16Bits); }, TAVRIN_ERR_PAYLOAD_TOO_LONG, kTooLong),
+    // Within the length field: taken, and checked against the frame limits
+    // only when an append encodes it.
+    status("tavrin_clip_frame_raw", "a full 16-bit length on a live frame", [f] { return tavrin_clip_frame_raw(f, 1, TAVRIN_DIRECTION_IN, big.data(), kPast16Bits - 1); }, TAVRIN_OK, ""),
+    status("tavrin_clip_builder_transfer", "past a 16-bit wLength on a live builder", [b, setup] { return tavrin_clip_builder_transfer(b, 1, setup, big.data(), kPast16Bits); }, TAVRIN_ERR_PAYLOAD_TOO_LONG, kTooLong),
     status("tavrin_clip_frame_transfer", "huge length on a live frame", [f, setup] { return tavrin_clip_frame_transfer(f, 1, setup, buf, kHuge); }, TAVRIN_ERR_PAYLOAD_TOO_LONG, kTooLong),
     status("tavrin_clip_frame_transfer", "2^40 bytes on a live frame", [f, setup] { return tavrin_clip_frame_transfer(f, 1, setup, buf, kTera); }, TAVRIN_ERR_PAYLOAD_TOO_LONG, kTooLong),
     status("tavrin_clip_frame_transfer", "null frame", [setup] { return tavrin_clip_frame_transfer(nullptr, 1, setup, nullptr, 0); }, kInvalid, "null clip frame"),
