@@ -346,13 +346,16 @@ class BoxLostDuringFlash(unittest.TestCase):
     # Well under that 20 s answer wait, and generous for a busy machine.
     PROMPTLY = 8.0
 
-    def test_gone_exits_7_without_waiting_for_the_answer(self) -> None:
+    def flash_until_gone(self, *options: str) -> tuple[int, str, str, float]:
+        """Flashes, ends the simulator once the last chunk has arrived, and
+        returns the exit code, stdout, stderr and the seconds from the
+        loss to the end."""
         with tempfile.NamedTemporaryFile() as image:
             image.write(os.urandom(20000))  # 40 chunks, 0 to 39
             image.flush()
             with SimBox("--fw-lose-chunk", "39", frame_log=True) as sim:
-                process = subprocess.Popen([sys.executable, "-m", "tavrin", "--port", sim.port,
-                                            "flash", image.name], cwd=PACKAGE_DIR,
+                process = subprocess.Popen([sys.executable, "-m", "tavrin", *options, "--port",
+                                            sim.port, "flash", image.name], cwd=PACKAGE_DIR,
                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                            text=True)
                 self.addCleanup(process.kill)
@@ -360,14 +363,25 @@ class BoxLostDuringFlash(unittest.TestCase):
                 unplugged = monotonic()
                 sim.stop()
                 out, err = process.communicate(timeout=30)
-                took = monotonic() - unplugged
-        self.assertEqual(process.returncode, 7, err)
+                return process.returncode, out, err, monotonic() - unplugged
+
+    def test_gone_exits_7_without_waiting_for_the_answer(self) -> None:
+        code, out, err, took = self.flash_until_gone()
+        self.assertEqual(code, 7, err)
         self.assertLess(took, self.PROMPTLY)
         self.assertIn("sent 16128 of 20000 bytes", out)
         self.assertNotIn("staged", out)
         self.assertRegex(err, r"^tavrin: the box went away while staging the firmware; plug it "
                               r"back in, cancel the update with abort_update\(0\) and flash "
                               r"again\ntavrin:   .*\(TAVRIN_ERR_DISCONNECTED\)\n$")
+
+    def test_gone_is_one_json_document_under_json(self) -> None:
+        code, _, err, took = self.flash_until_gone("--json")
+        self.assertEqual(code, 7, err)
+        self.assertLess(took, self.PROMPTLY)
+        doc = json.loads(err)
+        self.assertEqual((doc["exit_code"], doc["status"]), (7, "TAVRIN_ERR_DISCONNECTED"))
+        self.assertIn("the box went away while staging the firmware", doc["error"])
 
 
 class FlashFailures(unittest.TestCase):
