@@ -93,19 +93,28 @@ libtavrin-dev ^/usr/lib/.*libtavrin\.so$
 libtavrin-dev ^/usr/include/tavrin\.h$
 libtavrin-dev /pkgconfig/tavrin\.pc$
 libtavrin-dev /cmake/tavrin/tavrinConfig\.cmake$
-libtavrin-dev ^/usr/share/man/man3/tavrin_device_open\.3$
 tavrin-tools ^/usr/bin/tavrinctl$
 tavrin-tools ^/usr/bin/tavrin-sim$
 tavrin-tools ^/usr/share/man/man1/tavrinctl\.1$
 tavrin-tools ^/usr/lib/udev/rules\.d/70-tavrin\.rules$
-libtavrin-doc ^/usr/share/doc/tavrin/html/index\.html$
+libtavrin-doc ^/usr/share/doc/tavrin/LICENSE$
 TABLE
+# The manual, when the build made it (doxygen present, TAVRIN_BUILD_DOCS on).
+docs=""
+if [ -f "$build/docs/reference.stamp" ]; then
+  docs="/usr/share/man/man3/tavrin_sessions.3 /usr/share/man/man3/tavrin_device_open.3
+    /usr/share/doc/tavrin/html/index.html"
+  grep -q '^/usr/share/man/man3/tavrin_device_open\.3$' "$tmp/libtavrin-dev.files" \
+    || fail "libtavrin-dev holds no section 3 pages"
+  grep -q '^/usr/share/doc/tavrin/html/index\.html$' "$tmp/libtavrin-doc.files" \
+    || fail "libtavrin-doc holds no HTML manual"
+fi
 [ "$(grep -vc '^/usr/share/doc/' "$tmp/libtavrin9.files")" -eq 2 ] \
   || fail "libtavrin9 holds more than the library: $(cat "$tmp/libtavrin9.files")"
 
 pkg_of() { dpkg-deb -f "$(echo "$debs" | tr ' ' '\n' | grep "/${1}_")" "$2"; }
-# The split: the library alone in the runtime package, named after its
-# SONAME; what building needs in -dev; the programs in -tools.
+# The runtime package is named after the library's SONAME, and the others
+# depend on exactly its version.
 soname=$(readelf -d "$build/libtavrin.so.9" | sed -n 's/.*SONAME.*\[\(.*\)\]/\1/p')
 [ "$soname" = "libtavrin.so.9" ] || fail "the library's SONAME is '$soname'"
 pkg_of libtavrin-dev Depends | grep -q "libtavrin9 (= " || fail "libtavrin-dev does not depend on libtavrin9"
@@ -125,17 +134,16 @@ grep -q "^libtavrin 9 libtavrin9 " "$(dpkg-query --control-path libtavrin9 shlib
   || fail "libtavrin9 has no shlibs entry"
 ldconfig -p | grep -q "libtavrin.so.9 " || fail "ldconfig does not know libtavrin.so.9"
 
-for path in /usr/include/tavrin.h /usr/bin/tavrinctl /usr/bin/tavrin-sim \
+for path in /usr/include/tavrin.h /usr/bin/tavrinctl /usr/bin/tavrin-sim $docs \
   /usr/share/man/man1/tavrinctl.1 /usr/share/man/man1/tavrin-sim.1 \
-  /usr/share/man/man3/tavrin_sessions.3 /usr/share/man/man3/tavrin_device_open.3 \
-  /usr/share/doc/tavrin/html/index.html /usr/lib/udev/rules.d/70-tavrin.rules \
+  /usr/lib/udev/rules.d/70-tavrin.rules \
   /usr/share/doc/libtavrin9/copyright /usr/share/doc/libtavrin-dev/copyright \
   /usr/share/doc/tavrin-tools/copyright /usr/share/doc/libtavrin-doc/copyright; do
   unpacked "$path" || continue
   [ -f "$path" ] || fail "$path is not installed"
 done
 # man finds the library's pages by the name of a family and of a function.
-if unpacked /usr/share/man/man3/tavrin_locks.3 && command -v man >/dev/null 2>&1; then
+if [ -n "$docs" ] && unpacked /usr/share/man/man3/tavrin_locks.3 && command -v man >/dev/null 2>&1; then
   man -w tavrin_locks >/dev/null 2>&1 || fail "man does not find tavrin_locks(3)"
   man -w 3 tavrin_device_lock >/dev/null 2>&1 || fail "man does not find tavrin_device_lock(3)"
 fi

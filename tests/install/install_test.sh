@@ -29,9 +29,16 @@ root="$tmp/root$prefix"
 for program in "$root"/bin/*; do
   [ -f "$root/share/man/man1/$(basename "$program").1" ] || fail "no man page for $program"
 done
-for file in share/man/man1/tavrinctl.1 share/man/man1/tavrin-sim.1 share/man/man3/tavrin_locks.3 \
-  share/man/man3/tavrin_device_lock.3 share/man/man3/TavrinLocks.3 share/doc/tavrin/html/index.html \
-  share/doc/tavrin/html/group__tavrin__locks.html share/doc/tavrin/LICENSE share/doc/tavrin/CHANGELOG.md; do
+expected="share/man/man1/tavrinctl.1 share/man/man1/tavrin-sim.1 share/doc/tavrin/LICENSE
+  share/doc/tavrin/CHANGELOG.md"
+# The manual is built with everything else unless doxygen is missing or
+# the build was configured without it (TAVRIN_BUILD_DOCS=OFF).
+if [ -f "$build/docs/reference.stamp" ]; then
+  expected="$expected share/man/man3/tavrin_locks.3 share/man/man3/tavrin_device_lock.3
+    share/man/man3/TavrinLocks.3 share/doc/tavrin/html/index.html
+    share/doc/tavrin/html/group__tavrin__locks.html"
+fi
+for file in $expected; do
   [ -f "$root/$file" ] || fail "no $file installed"
 done
 # Field names are not the library's to take in man3, and the packages' own
