@@ -43,20 +43,20 @@ void print_json(const std::vector<Section>& sections) {
   bool first = true;
   for (const Section& s : sections) {
     const auto comma = [&] {
-      std::printf("%s", first ? "" : ", ");
+      std::printf("%s", first ? "" : ",");
       first = false;
     };
     if (s.key.empty()) {
       for (const Field& f : s.fields) {
         comma();
-        std::printf("%s: %s", json_string(f.key).c_str(), f.json.c_str());
+        std::printf("%s:%s", json_string(f.key).c_str(), f.json.c_str());
       }
       continue;
     }
     comma();
-    std::printf("%s: ", json_string(s.key).c_str());
+    std::printf("%s:", json_string(s.key).c_str());
     if (!s.error.empty()) {
-      std::printf("{\"error\": %s}", json_string(s.error).c_str());
+      std::printf("{\"error\":%s}", json_string(s.error).c_str());
     } else {
       print_object(s.fields);
     }
@@ -119,17 +119,17 @@ Section& Section::optional_number(std::string k, std::string label, bool present
 std::string json_object(const std::vector<Field>& fields) {
   std::string out = "{";
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i) out += ", ";
-    out += json_string(fields[i].key) + ": " + fields[i].json;
+    if (i) out += ",";
+    out += json_string(fields[i].key) + ":" + fields[i].json;
   }
   return out + "}";
 }
 
 void print_items(const std::string& key, const std::vector<std::vector<Field>>& items, bool json) {
   if (json) {
-    std::printf("{%s: [", json_string(key).c_str());
+    std::printf("{%s:[", json_string(key).c_str());
     for (std::size_t i = 0; i < items.size(); ++i) {
-      std::printf("%s%s", i ? ", " : "", json_object(items[i]).c_str());
+      std::printf("%s%s", i ? "," : "", json_object(items[i]).c_str());
     }
     std::printf("]}\n");
     return;
