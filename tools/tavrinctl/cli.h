@@ -112,9 +112,14 @@ const char* catch_class_name(uint8_t cls);           // "hid-in"
 const char* flow_name(uint8_t direction);            // "in", "out", "both"
 
 // ---- locks (locks.cc)
-// Blocking TARGET (as `lock` takes it) in both directions, to run once
-// the box is open; throws UsageError for a bad target.
-std::function<TavrinStatus(TavrinDevice*)> parse_block(std::string_view target);
+// Blocking TARGET (as `lock` takes it) in both directions, and undoing
+// that, to run once the box is open; throws UsageError for a bad target.
+struct Block {
+  std::string target;  // as typed
+  std::function<TavrinStatus(TavrinDevice*)> set;
+  std::function<TavrinStatus(TavrinDevice*)> undo;
+};
+Block parse_block(std::string_view target);
 // The box's lock table in one line ("key:4 blocked, buttons blocked",
 // "none"), or why it could not be read.
 std::string box_locks_line(TavrinDevice* d);
@@ -179,7 +184,9 @@ int change_device(const Context& ctx, const char* what, Work&& work) {
   if (device == nullptr) return exit_code;
   const TavrinStatus status = work(device);
   if (status != TAVRIN_OK) {
-    exit_code = report_failure(what, status);
+    std::string typed;
+    for (const std::string& a : ctx.args) typed += (typed.empty() ? "" : " ") + a;
+    exit_code = report_failure(what, status, typed);
   } else {
     print_done(ctx, {arguments_field(ctx)});
   }

@@ -315,7 +315,7 @@ int run_flash(const Target& target, Args args) {
       print_event("activated", {number_field("target", flash_args.target)});
     } else {
       std::printf("activated; the box now verifies its new firmware ('tavrinctl firmware' "
-                  "shows chip state 1 until it has)\n");
+                  "shows the chip verifying until it has)\n");
     }
   }
   tavrin_device_free(device);
@@ -341,25 +341,42 @@ int run_abort_update(const Target& target, Args args) {
   return result;
 }
 
+// A chip's version value (little-endian bytes patch, minor, major, and a
+// fourth that is printed only when set) as 3.4.2.
+std::string version_text(uint32_t value) {
+  std::string text = std::to_string(value >> 16 & 0xFF) + "." + std::to_string(value >> 8 & 0xFF) +
+                     "." + std::to_string(value & 0xFF);
+  if (value >> 24) text = std::to_string(value >> 24) + "." + text;
+  return text;
+}
+
+const char* chip_state_text(uint8_t state) {
+  return state == 0 ? "running" : state == 1 ? "verifying" : "other";
+}
+
 // The firmware slots, labelled for people or as one JSON document.
 void print_firmware(const TavrinFirmwareInfo& f, bool json) {
-  Section chip0{"chip0", "chip 0", {}, {}};
-  chip0.number("value", "version value", f.chip0_value)
-      .number("state", "state (1: verifying new firmware)", f.chip0_state);
-  Section chip1{"chip1", "chip 1", {}, {}};
+  Section chip0{"chip0", "chip 0", {}, {}, {}};
+  chip0.text("version", "firmware version", version_text(f.chip0_value))
+      .text("state", "state", chip_state_text(f.chip0_state))
+      .raw_number("value", "version value", f.chip0_value)
+      .raw_number("state", "state value", f.chip0_state);
+  Section chip1{"chip1", "chip 1", {}, {}, {}};
   chip1.flag("present", "present", f.chip1_present != 0);
   if (f.chip1_present) {
     const uint32_t value = static_cast<uint32_t>(f.chip1_value[0]) |
                            static_cast<uint32_t>(f.chip1_value[1]) << 8 |
                            static_cast<uint32_t>(f.chip1_value[2]) << 16 |
                            static_cast<uint32_t>(f.chip1_value[3]) << 24;
-    chip1.number("value", "version value", value)
-        .number("state", "state (1: verifying new firmware)", f.chip1_state);
+    chip1.text("version", "firmware version", version_text(value))
+        .text("state", "state", chip_state_text(f.chip1_state))
+        .raw_number("value", "version value", value)
+        .raw_number("state", "state value", f.chip1_state);
   }
-  Section further{"further", "further", {}, {}};
-  further.number("value", "value", f.further_value)
-      .flag("first_flag", "first flag", f.first_flag != 0)
-      .flag("second_flag", "second flag", f.second_flag != 0);
+  Section further{"box", "further", {}, {}, {}};
+  further.raw_number("value", "value", f.further_value)
+      .raw_flag("first_flag", "first flag", f.first_flag != 0)
+      .raw_flag("second_flag", "second flag", f.second_flag != 0);
   print({chip0, chip1, further}, json);
 }
 

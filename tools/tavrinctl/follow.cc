@@ -28,6 +28,7 @@ int block_stop_signals() {
   sigemptyset(&stop);
   sigaddset(&stop, SIGINT);
   sigaddset(&stop, SIGTERM);
+  sigaddset(&stop, SIGHUP);
   if (pthread_sigmask(SIG_BLOCK, &stop, nullptr) != 0) return -1;
   return signalfd(-1, &stop, SFD_CLOEXEC);
 }
@@ -119,17 +120,21 @@ FollowEnd follow(int stream_fd, int signal_fd, SessionFollow& session,
       return FollowEnd::BoxGone;
     }
     if ((fds[0].revents & POLLIN) && !drain()) return FollowEnd::StreamEnded;
+    // The reader of our output went away (tavrinctl watch | head -1):
+    // nothing more is wanted.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return FollowEnd::OutputClosed;
     if (session.gone()) return FollowEnd::BoxGone;
   }
 }
 
 int follow_exit_code(FollowEnd end) {
   switch (end) {
-    case FollowEnd::Stopped: return kExitOk;
+    case FollowEnd::Stopped:
+    case FollowEnd::OutputClosed: return kExitOk;
     case FollowEnd::StreamEnded:
       std::fprintf(stderr, "tavrinctl: the subscription ended (the box was reset)\n");
       return kExitFailure;
-    case FollowEnd::BoxGone: return kExitFailure;
+    case FollowEnd::BoxGone: return kExitGone;
   }
   return kExitFailure;
 }

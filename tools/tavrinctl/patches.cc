@@ -104,16 +104,16 @@ int run_stage(const Target& target, Args args) {
       throw UsageError("options are --param1, --param2, --param16 and --data");
     }
   }
-  return with_device(target, "staging the patch",
+  return change_device(target, "staging the patch",
                      [&](TavrinDevice* d) { return tavrin_device_set_patch(d, &p); });
 }
 
 int run_patch(const Target& target, Args args) {
   if (args.size() == 1 && args[0] == "apply") {
-    return with_device(target, "applying the patches", tavrin_device_apply_patch);
+    return change_device(target, "applying the patches", tavrin_device_apply_patch);
   }
   if (args.size() == 1 && args[0] == "clear") {
-    return with_device(target, "clearing the patches", tavrin_device_clear_patch);
+    return change_device(target, "clearing the patches", tavrin_device_clear_patch);
   }
   if (!args.empty() && args[0] == "stage") return run_stage(target, args.subspan(1));
   throw UsageError("expected stage SECTION [options], apply or clear");

@@ -57,8 +57,12 @@ void print_json(const std::vector<Section>& sections) {
     std::printf("%s:", json_string(s.key).c_str());
     if (!s.error.empty()) {
       std::printf("{\"error\":%s}", json_string(s.error).c_str());
-    } else {
+    } else if (s.raw.empty()) {
       print_object(s.fields);
+    } else {
+      std::vector<Field> all = s.fields;
+      all.push_back({"raw", "", "", json_object(s.raw)});
+      print_object(all);
     }
   }
   std::printf("}\n");
@@ -68,6 +72,7 @@ void print_text(const std::vector<Section>& sections) {
   std::size_t width = 0;
   for (const Section& s : sections) {
     for (const Field& f : s.fields) width = std::max(width, f.label.size());
+    for (const Field& f : s.raw) width = std::max(width, f.label.size() + 2);
   }
   bool first = true;
   for (const Section& s : sections) {
@@ -78,6 +83,11 @@ void print_text(const std::vector<Section>& sections) {
     if (!s.error.empty()) std::printf("  (not read: %s)\n", s.error.c_str());
     for (const Field& f : s.fields) {
       std::printf("  %-*s  %s\n", static_cast<int>(width), f.label.c_str(), f.text.c_str());
+    }
+    if (s.raw.empty()) continue;
+    std::printf("  raw (the box's own values)\n");
+    for (const Field& f : s.raw) {
+      std::printf("    %-*s  %s\n", static_cast<int>(width - 2), f.label.c_str(), f.text.c_str());
     }
   }
 }
@@ -106,6 +116,28 @@ Section& Section::text(std::string k, std::string label, std::string value) {
 
 Section& Section::flag(std::string k, std::string label, bool value) {
   fields.push_back({std::move(k), std::move(label), value ? "yes" : "no", value ? "true" : "false"});
+  return *this;
+}
+
+Section& Section::raw_number(std::string k, std::string label, std::uint64_t value) {
+  raw.push_back({std::move(k), std::move(label), std::to_string(value), std::to_string(value)});
+  return *this;
+}
+
+Section& Section::raw_flag(std::string k, std::string label, bool value) {
+  raw.push_back({std::move(k), std::move(label), value ? "set" : "clear", value ? "true" : "false"});
+  return *this;
+}
+
+Section& Section::raw_list(std::string k, std::string label,
+                           const std::vector<std::uint64_t>& values, std::string_view empty_text) {
+  std::string text, json = "[";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    text += (i ? " " : "") + std::to_string(values[i]);
+    json += (i ? "," : "") + std::to_string(values[i]);
+  }
+  raw.push_back({std::move(k), std::move(label), values.empty() ? std::string(empty_text) : text,
+                 json + "]"});
   return *this;
 }
 

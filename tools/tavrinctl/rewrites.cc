@@ -217,7 +217,7 @@ std::optional<TavrinRewriteRule> parse_rule(Args args, bool with_action, const c
 
 int run_rewrite(const Target& target, Args args) {
   if (args.size() == 1 && args[0] == "clear") {
-    return with_device(target, "clearing the rewrite rules", tavrin_device_clear_rewrite);
+    return change_device(target, "clearing the rewrite rules", tavrin_device_clear_rewrite);
   }
   if (args.empty() || (args[0] != "add" && args[0] != "remove")) {
     throw UsageError("expected add CLASS ACTION [options], remove CLASS [options] or clear");
@@ -227,10 +227,10 @@ int run_rewrite(const Target& target, Args args) {
   const auto rule = parse_rule(args.subspan(1), add, &problem);
   if (!rule) throw UsageError(problem);
   if (add) {
-    return with_device(target, "setting the rewrite rule",
+    return change_device(target, "setting the rewrite rule",
                        [&](TavrinDevice* d) { return tavrin_device_set_rewrite(d, &*rule); });
   }
-  return with_device(target, "removing the rewrite rule",
+  return change_device(target, "removing the rewrite rule",
                      [&](TavrinDevice* d) { return tavrin_device_remove_rewrite(d, &*rule); });
 }
 

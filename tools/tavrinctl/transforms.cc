@@ -58,7 +58,7 @@ int run_transforms(const Target& target, Args args) {
 // add|remove swap|remap SOURCE DEST, or clear.
 int run_transform(const Target& target, Args args) {
   if (args.size() == 1 && args[0] == "clear") {
-    return with_device(target, "clearing the transforms", tavrin_device_clear_transforms);
+    return change_device(target, "clearing the transforms", tavrin_device_clear_transforms);
   }
   if (args.size() != 4 || (args[0] != "add" && args[0] != "remove") ||
       (args[1] != "swap" && args[1] != "remap")) {
@@ -74,10 +74,10 @@ int run_transform(const Target& target, Args args) {
   t.source = *source;
   t.dest = *dest;
   if (args[0] == "add") {
-    return with_device(target, "adding the transform",
+    return change_device(target, "adding the transform",
                        [&](TavrinDevice* d) { return tavrin_device_transform(d, &t); });
   }
-  return with_device(target, "removing the transform",
+  return change_device(target, "removing the transform",
                      [&](TavrinDevice* d) { return tavrin_device_untransform(d, &t); });
 }
 
