@@ -58,18 +58,27 @@ void print_set_json(const TavrinPatchSet& set, const std::vector<TavrinPatch>& p
 int run_patches(const Target& target, Args args) {
   const bool json = take_json_flag(args) || target.json;
   if (!args.empty()) throw UsageError("patches takes only --json");
-  return with_device(target, "reading the staged patches", [&](TavrinDevice* d) {
+  bool missing = false;
+  const int code = with_device(target, "reading the staged patches", [&](TavrinDevice* d) {
     TavrinPatchSet set;
     TavrinStatus status = tavrin_device_query_patches(d, &set);
     if (status != TAVRIN_OK) return status;
     std::vector<TavrinPatch> patches(std::min<uint16_t>(set.count, 16));
     for (std::size_t i = 0; i < patches.size(); ++i) {
       status = tavrin_device_query_patch_entry(d, static_cast<uint8_t>(i), &patches[i]);
+      if (status == TAVRIN_ERR_NO_VALID_REPLY) {
+        // The set counts an entry the box does not answer for.
+        say_error("reading the staged patches: the box has no patch entry " + std::to_string(i),
+                  tavrin_status_name(status));
+        missing = true;
+        return TAVRIN_OK;
+      }
       if (status != TAVRIN_OK) return status;
     }
     json ? print_set_json(set, patches) : print_set(set, patches);
     return TAVRIN_OK;
   });
+  return missing ? kExitFailure : code;
 }
 
 // stage SECTION [--param1 N] [--param2 N] [--param16 N] [--data HEX]
