@@ -16,31 +16,52 @@ pid=""
 trap 'kill $sim_pid $pid 2>/dev/null || true; rm -rf "$dir"' EXIT INT TERM
 serve_box "$dir/sim.out" --allow-imperfect --press-every 20 --traffic-rate 50 --log-every 20
 
-# compact FILE WHAT: every line of FILE is one compact JSON object whose
-# enum-like values are strings; FILE is not empty.
+# compact FILE WHAT [error]: keeps FILE for the one check at the end:
+# every line of it is one compact JSON object whose enum-like values are
+# strings, FILE is not empty, and (with "error") each object carries an
+# error text and a status name.
+n=0
 compact() {
-  python3 - "$1" "$2" <<'PY' || fail "$2: $(head -c 600 "$1")"
+  n=$((n + 1))
+  cp "$1" "$dir/check.$n"
+  printf '%s\t%s\t%s\n' "$dir/check.$n" "$2" "${3:-}" >>"$dir/checks"
+}
+
+check_all() {
+  python3 - "$dir/checks" <<'PY' || fail "JSON check"
 import json, sys
-lines = open(sys.argv[1], encoding="utf-8").read().splitlines()
-assert lines, "nothing printed"
 ENUMS = {"direction", "kind", "class", "state", "action", "edge", "op", "level", "effect",
          "event", "clones", "status", "option"}
 def walk(v):
     if isinstance(v, dict):
         for k, x in v.items():
-            if k in ENUMS and k != "raw" and not isinstance(x, (str, dict, type(None))):
+            if k == "raw":
+                continue
+            if k in ENUMS and not isinstance(x, (str, dict, type(None))):
                 raise AssertionError(f"{k} is {x!r}, not a string")
-            if k != "raw":
-                walk(x)
+            walk(x)
     elif isinstance(v, list):
         for x in v:
             walk(x)
-for line in lines:
-    doc = json.loads(line)
-    assert isinstance(doc, dict), line
-    again = json.dumps(doc, separators=(",", ":"), ensure_ascii=False)
-    assert line == again, f"not compact: {line}"
-    walk(doc)
+bad = 0
+for entry in open(sys.argv[1], encoding="utf-8").read().splitlines():
+    path, what, kind = entry.split("\t")
+    try:
+        lines = open(path, encoding="utf-8").read().splitlines()
+        assert lines, "nothing printed"
+        for line in lines:
+            doc = json.loads(line)
+            assert isinstance(doc, dict), line
+            again = json.dumps(doc, separators=(",", ":"), ensure_ascii=False)
+            assert line == again, f"not compact: {line}"
+            walk(doc)
+            if kind == "error":
+                assert isinstance(doc["error"], str) and doc["error"], doc
+                assert doc["status"].startswith("TAVRIN_ERR_"), doc
+    except Exception as e:
+        print(f"FAIL: {what}: {e!r}: {open(path).read()[:600]}", file=sys.stderr)
+        bad += 1
+sys.exit(1 if bad else 0)
 PY
 }
 
@@ -142,13 +163,7 @@ while read -r cmd; do
   code=$?
   set -e
   [ "$code" -ne 0 ] || fail "$cmd succeeded"
-  compact "$dir/err" "$cmd (error)"
-  python3 -c '
-import json, sys
-for line in open(sys.argv[1]):
-    d = json.loads(line)
-    assert isinstance(d["error"], str) and d["error"], d
-    assert d["status"].startswith("TAVRIN_ERR_"), d' "$dir/err" || fail "$cmd error: $(cat "$dir/err")"
+  compact "$dir/err" "$cmd (error)" error
   [ ! -s "$dir/out" ] || fail "$cmd printed on stdout: $(cat "$dir/out")"
 done <<'COMMANDS'
 frobnicate
@@ -160,5 +175,6 @@ transform add swap button:0 button:1
 reconnect
 COMMANDS
 "$ctl" --json --port "$dir/no-such-port" info >/dev/null 2>"$dir/err" && fail "a missing port opened"
-compact "$dir/err" "missing port"
+compact "$dir/err" "missing port" error
+check_all
 echo "tavrinctl --json: ok"

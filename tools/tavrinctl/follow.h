@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "cli.h"
 
@@ -17,6 +18,10 @@ namespace tavrinctl {
 // (SIGPIPE is ignored by main: a closed output is a write error that
 // follow() notices.) -1 when that cannot be done.
 int block_stop_signals();
+
+// One line of the session's story on stderr, or {"notice": TEXT} under
+// --json.
+void say_notice(const std::string& text);
 
 // How long a follow waits for a box that went away (unplugged, or
 // restarted and not yet restored) before it gives up, unless told.

@@ -109,7 +109,7 @@ int run_watch(const Target& target, Args args) {
   }
   SessionFollow session(device, give_up);
   const auto say_locks = [&] {
-    std::fprintf(stderr, "tavrinctl: locks on the box: %s\n", box_locks_line(device).c_str());
+    say_notice("locks on the box: " + box_locks_line(device));
   };
   if (!blocks.empty()) {
     say_locks();
