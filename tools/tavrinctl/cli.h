@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report.h"
 #include "tavrin.h"
 
 namespace tavrinctl {
@@ -124,8 +125,6 @@ Block parse_block(std::string_view target);
 // "none"), or why it could not be read.
 std::string box_locks_line(TavrinDevice* d);
 
-struct Field;
-
 // ---- the box and failures (session.cc)
 std::string last_error();
 // Errors as one JSON object per line on stderr ({"error", "status"}) instead
@@ -162,21 +161,13 @@ int with_device(const Context& ctx, const char* what, Work&& work) {
   tavrin_device_free(device);
   return exit_code;
 }
-// Opens the box, runs `work`, a change to the box, frees the box; under
-// --json a success prints the command's result (print_done) with the
-// arguments as typed.
-template <class Work>
-int change_device(const Context& ctx, const char* what, Work&& work);
 // Prints "tavrinctl: note: <text>" on stderr: the command did less than
 // its words suggest.
 void note(const std::string& text);
 
-}  // namespace tavrinctl
-
-#include "report.h"
-
-namespace tavrinctl {
-
+// The same for a command that changes the box: a failure names what was
+// typed, and under --json a success prints the result (print_done) with
+// the arguments as typed.
 template <class Work>
 int change_device(const Context& ctx, const char* what, Work&& work) {
   int exit_code = kExitOk;
