@@ -33,13 +33,14 @@ await_line() {
   fail "no '$2' in: $(cat "$1")"
 }
 
-serve_box "$dir/sim.out" --fw-corrupt-byte 10 --pace
+serve_box "$dir/sim.out" --fw-corrupt-byte 10 --pace --log-every 50
 expect 0 --port "$port" info
 expect 2 --port "$port" press key:300
 # 1: the box or the link failed (here: the port is another session's).
-"$ctl" --port "$port" logs >/dev/null 2>&1 &
+# (logs holds the box once it prints the box's first line)
+"$ctl" --port "$port" logs >"$dir/logs.out" 2>&1 &
 pid=$!
-sleep 0.5
+await_line "$dir/logs.out" 'sim tick'
 expect 1 --port "$port" info
 grep -q "is busy" "$dir/err" || fail "busy: $(cat "$dir/err")"
 kill -INT $pid
@@ -59,9 +60,9 @@ wait $pid || code=$?
 pid=""
 [ $code -eq 130 ] || fail "Ctrl-C during flash exited $code: $(cat "$dir/flash.err")"
 # 7: the box went away (and stayed away past --give-up).
-"$ctl" --port "$port" logs --give-up 1 >/dev/null 2>"$dir/logs.err" &
+"$ctl" --port "$port" logs --give-up 1 >"$dir/logs2.out" 2>"$dir/logs.err" &
 pid=$!
-sleep 0.5
+await_line "$dir/logs2.out" 'sim tick'
 kill $sim_pid
 wait $sim_pid || true
 sim_pid=""

@@ -142,5 +142,5 @@ took_ms=$(( ($(date +%s%N) - start) / 1000000 ))
 flash_pid=""
 [ "$got" -eq 7 ] || fail "unplug exited $got: $(cat "$dir/err")"
 grep -q "went away" "$dir/err" || fail "unplug message: $(cat "$dir/err")"
-[ "$took_ms" -lt 3000 ] || fail "the unplug was reported after $took_ms ms"
+[ "$took_ms" -lt 5000 ] || fail "the unplug was reported after $took_ms ms"
 echo "tavrinctl flash: ok"

@@ -138,12 +138,23 @@ factory-reset --yes
 reboot
 COMMANDS
 
-# The streams, each for a moment and ended as Ctrl-C ends it.
+# has_lines FILE N: FILE has at least N lines.
+has_lines() { [ -f "$1" ] && [ "$(wc -l <"$1")" -ge "$2" ]; }
+
+# The streams, each until it has printed (record: until its file holds an
+# event after the heading), then ended as Ctrl-C ends it.
 for cmd in watch "traffic hid-in" logs "record $dir/rec.clip"; do
+  rm -f "$dir/out" "$dir/rec.clip"
   # shellcheck disable=SC2086
   "$ctl" --port "$port" --json $cmd >"$dir/out" 2>"$dir/err" &
   pid=$!
-  sleep 1
+  for _ in $(seq 200); do
+    case $cmd in
+      record*) has_lines "$dir/rec.clip" 2 && break ;;
+      *) has_lines "$dir/out" 1 && break ;;
+    esac
+    sleep 0.05
+  done
   kill -INT $pid
   wait $pid || fail "$cmd --json did not end cleanly: $(cat "$dir/err")"
   pid=""
