@@ -45,19 +45,8 @@ if(TAVRIN_INSTALL_UDEV_RULE)
     include(\"${PROJECT_SOURCE_DIR}/cmake/InstallUdevRule.cmake\")" COMPONENT tools)
 endif()
 
-# tavrinctl's bash completion, when the tree has one, goes where
-# bash-completion loads completions from on demand (under /usr:
-# `pkg-config --variable=completionsdir bash-completion`; under another
-# prefix it is found beside the program, in PREFIX/share). A build that
-# keeps the file elsewhere sets TAVRIN_BASH_COMPLETION to its path.
-if(NOT DEFINED TAVRIN_BASH_COMPLETION)
-  set(TAVRIN_BASH_COMPLETION ${PROJECT_SOURCE_DIR}/tools/tavrinctl/tavrinctl.bash-completion)
-endif()
-if(EXISTS ${TAVRIN_BASH_COMPLETION})
-  install(FILES ${TAVRIN_BASH_COMPLETION}
-    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
-    RENAME tavrinctl COMPONENT tools)
-endif()
+# tavrinctl's bash completion is installed by tools/CMakeLists.txt, in the
+# default component (tools).
 
 # --- doc --------------------------------------------------------------------
 

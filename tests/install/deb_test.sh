@@ -97,6 +97,7 @@ tavrin-tools ^/usr/bin/tavrinctl$
 tavrin-tools ^/usr/bin/tavrin-sim$
 tavrin-tools ^/usr/share/man/man1/tavrinctl\.1$
 tavrin-tools ^/usr/lib/udev/rules\.d/70-tavrin\.rules$
+tavrin-tools ^/usr/share/bash-completion/completions/tavrinctl$
 libtavrin-doc ^/usr/share/doc/tavrin/LICENSE$
 TABLE
 # The manual, when the build made it (doxygen present, TAVRIN_BUILD_DOCS on).
