@@ -31,6 +31,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -38,6 +39,7 @@
 
 #include "sim/box.h"
 #include "sim/usb/bridges.h"
+#include "tavrin.h"
 
 namespace {
 
@@ -60,6 +62,8 @@ constexpr const char* kUsage =
     "                     replug [SERIAL]  unplug it and plug it back, renamed\n"
     "                     restart [SERIAL] restart the box\n"
     "                     wait MS          pause before the next line\n"
+    "  --help           show this text\n"
+    "  --version        show the simulator's version\n"
     "Each plug takes the next bridge 1-N and tty /dev/ttyACM(N-1); names are\n"
     "never reused.\n";
 
@@ -74,29 +78,45 @@ struct Schedule {
   std::vector<char*> command;
 };
 
-bool parse(int argc, char** argv, Schedule& s) {
+// Fills the schedule; on a bad option returns what is wrong in one line.
+// --help and --version are answered here (exit code in *done).
+std::optional<std::string> parse(int argc, char** argv, Schedule& s, int* done) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a == "--") {
       for (int j = i + 1; j < argc; ++j) s.command.push_back(argv[j]);
       break;
     }
-    if (a == "--commands" && i + 1 < argc) {
+    if (a == "--commands") {
+      if (i + 1 >= argc) return std::string("--commands needs a FILE (or - for standard input)");
       s.commands = argv[++i];
       continue;
+    }
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      *done = 0;
+      return std::nullopt;
+    }
+    if (a == "--version") {
+      std::printf("tavrin-sim-usb %s\n", TAVRIN_VERSION_STRING);
+      *done = 0;
+      return std::nullopt;
     }
     long* slot = a == "--unplug-at"    ? &s.unplug_at
                  : a == "--replug-at"  ? &s.replug_at
                  : a == "--restart-at" ? &s.restart_at
                                        : nullptr;
-    if (slot == nullptr || i + 1 >= argc) return false;
+    if (slot == nullptr) return "unknown option '" + std::string(a) + "'";
+    if (i + 1 >= argc) return std::string(a) + " needs a number of milliseconds";
     char* end = nullptr;
     *slot = std::strtol(argv[++i], &end, 10);
-    if (*end != '\0' || *slot < 0) return false;
+    if (argv[i][0] == '\0' || *end != '\0' || *slot < 0) {
+      return std::string(a) + " '" + argv[i] + "' is not a number of milliseconds";
+    }
   }
-  if (s.command.empty()) return false;
+  if (s.command.empty()) return std::string("no COMMAND given after --");
   s.command.push_back(nullptr);
-  return true;
+  return std::nullopt;
 }
 
 // Lines of the command source, carried out in order; a "wait" holds the
@@ -105,7 +125,7 @@ class Commands {
  public:
   explicit Commands(Bridges& bridges) : bridges_(bridges) {}
   ~Commands() {
-    if (fd_ > 0) ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
   }
 
   // A FIFO is opened for reading and writing, so that it never reads as
@@ -206,10 +226,12 @@ void say(bool ok, const std::string& error) {
 
 int main(int argc, char** argv) {
   Schedule schedule;
-  if (!parse(argc, argv, schedule)) {
-    std::fputs(kUsage, stderr);
+  int done = -1;
+  if (const auto bad = parse(argc, argv, schedule, &done)) {
+    std::fprintf(stderr, "tavrin-sim-usb: %s (see 'tavrin-sim-usb --help')\n", bad->c_str());
     return 2;
   }
+  if (done >= 0) return done;
   // Blocked before any thread starts (the testbed's own included), so only
   // the signal descriptor below sees them.
   sigset_t signals;
