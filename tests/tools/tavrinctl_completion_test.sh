@@ -45,6 +45,9 @@ CTL clip loop |on off
 CTL traffic hid|hid-in hid-out
 CTL watch --lock cu|cursor
 CTL factory-reset |--yes
+CTL list --f|--follow
+CTL --json list |--follow
+CTL list --follow |
 TABLE
 # The commands offered are those the program lists.
 all=$(offered "$ctl ")
