@@ -10,6 +10,7 @@
 #include "link/reapply.h"
 #include "link/reconnect.h"
 #include "link/reply_routes.h"
+#include "protocol/query_ids.h"
 
 namespace tavrin {
 
@@ -124,7 +125,7 @@ Result<Bytes> Link::query_indexed(std::uint8_t query_id, std::uint8_t index) con
 }
 
 Result<Bytes> Link::query_option(std::uint8_t option_id) const {
-  const std::uint8_t payload[] = {kOptionQueryId, option_id};
+  const std::uint8_t payload[] = {query_id::kOption, option_id};
   return query_payload(payload, kQueryTimeout);
 }
 

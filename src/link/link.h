@@ -37,7 +37,6 @@
 #include "link/reassert_guard.h"
 #include "link/restart_watch.h"
 #include "link/stored_frames.h"
-#include "link/timings.h"
 #include "link/transfer.h"
 #include "link/transport_slot.h"
 #include "link/update_inbox.h"
@@ -50,6 +49,7 @@
 #include "util/mutex.h"
 #include "util/result.h"
 #include "util/stop_flag.h"
+#include "util/timings.h"
 
 namespace tavrin {
 
@@ -62,9 +62,6 @@ struct CatchSubscription {
   std::uint64_t id = 0;
   std::shared_ptr<DroppedCounter> dropped;
 };
-
-// Query id of the one-option query; byte 1 of its payload selects the option.
-inline constexpr std::uint8_t kOptionQueryId = 9;
 
 class Link {
  public:

@@ -3,11 +3,12 @@
 #include "link/reapply.h"
 #include "protocol/query_ids.h"
 #include "protocol/resp.h"
+#include "util/timings.h"
 
 namespace tavrin::restart {
 
 std::optional<Bytes> query(const KeepaliveCtx& ctx, std::uint8_t id) {
-  const Instant deadline = deadline_after(kShortQueryTimeout);
+  const Instant deadline = deadline_after(kRecoveryQueryTimeout);
   Registration reg = ctx.pending->register_entry(*ctx.writer.seq, FrameType::Reply, id);
   const std::uint8_t payload[] = {id};
   if (!ctx.writer.write_with_seq(reg.seq, FrameType::Query, payload, deadline)) {
