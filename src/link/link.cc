@@ -167,7 +167,7 @@ const StopSignal& Link::stop_signal() const { return *inner_->stop; }
 
 Locked<DesiredState> Link::desired() const { return inner_->desired->lock(); }
 
-std::shared_ptr<Guarded<DesiredState>> Link::desired_cell() const { return inner_->desired; }
+Guarded<DesiredState>& Link::desired_state() const { return *inner_->desired; }
 
 void Link::set_identity(BoxIdentity identity) const { *inner_->identity->lock() = std::move(identity); }
 
@@ -178,7 +178,7 @@ ReconnectCtx Link::reconnect_ctx() const { return inner_->reconnect_ctx(); }
 Status Link::reconnect() const { return tavrin::reconnect(inner_->reconnect_ctx()); }
 
 Status Link::reapply() const {
-  const auto guard = reassert_guard();
+  const ReassertGuard guard(reassert_lock());
   return reapply_locked(inner_->writer(), *inner_->desired, false);
 }
 
@@ -186,8 +186,10 @@ void Link::set_port_access(PortAccess ports) const { *inner_->ports->lock() = st
 
 std::shared_ptr<NoticeQueue> Link::session_notices() const { return inner_->notices->subscribe(); }
 
+ReassertLock& Link::reassert_lock() const { return *inner_->reassert; }
+
 ReassertGuard Link::reassert_guard() const {
-  return ReassertGuard(*inner_->reassert, inner_->keepalive_wakeup);
+  return ReassertGuard(*inner_->reassert);
 }
 
 Link::Weak Link::weak() const {
