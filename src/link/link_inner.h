@@ -86,11 +86,13 @@ struct LinkInner {
   // Disconnects, reconnects, restarts and restorations, for subscribers.
   std::shared_ptr<SessionNoticeHub> notices = std::make_shared<SessionNoticeHub>();
 
+  // Ports of other devices the reconnect has probed (see ProbedPorts).
+  std::shared_ptr<Guarded<ProbedPorts>> probed = std::make_shared<Guarded<ProbedPorts>>();
   ReconnectCtx reconnect_ctx() const {
     // The reconnect takes the reassert lock's mutex itself.
     const std::shared_ptr<Mutex> reassert_mutex(reassert, &reassert->mu);
     return {writer(), desired, reconnect_lock, identity, reassert_mutex, keepalive_wakeup,
-            updates,  watch,   notices,        stop,     ports};
+            updates,  watch,   notices,        stop,     ports,          probed};
   }
 
   std::thread reader;
