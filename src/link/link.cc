@@ -153,8 +153,6 @@ Result<TransferResult> Link::transfer(std::uint8_t selector,
 
 CounterValues Link::counters() const { return inner_->counters->values(); }
 
-Counters& Link::counter_cells() const { return *inner_->counters; }
-
 std::shared_ptr<LogQueue> Link::log_queue() const { return inner_->logs; }
 
 UpdateInbox& Link::updates() const { return *inner_->updates; }
@@ -172,8 +170,6 @@ Guarded<DesiredState>& Link::desired_state() const { return *inner_->desired; }
 void Link::set_identity(BoxIdentity identity) const { *inner_->identity->lock() = std::move(identity); }
 
 std::optional<BoxIdentity> Link::identity() const { return *inner_->identity->lock(); }
-
-ReconnectCtx Link::reconnect_ctx() const { return inner_->reconnect_ctx(); }
 
 Status Link::reconnect() const { return tavrin::reconnect(inner_->reconnect_ctx()); }
 
@@ -206,10 +202,6 @@ std::optional<Link> Link::Weak::lock() const {
 TransportSlot& Link::transport_slot() const { return *inner_->slot; }
 
 WriteCtx Link::writer() const { return inner_->writer(); }
-
-std::shared_ptr<PendingMap> Link::pending_map() const { return inner_->pending; }
-
-std::shared_ptr<Mutex> Link::reconnect_lock() const { return inner_->reconnect_lock; }
 
 std::size_t Link::pending_count() const { return inner_->pending->size(); }
 

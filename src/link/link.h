@@ -33,7 +33,6 @@
 #include "link/counters.h"
 #include "link/logs.h"
 #include "link/port_access.h"
-#include "link/reconnect.h"
 #include "link/session_notices.h"
 #include "link/reassert_guard.h"
 #include "link/restart_watch.h"
@@ -106,8 +105,6 @@ class Link {
   std::chrono::milliseconds query_timeout_value() const { return kQueryTimeout; }
 
   CounterValues counters() const;
-  // The link's counters themselves (reconnect and recovery bump them).
-  Counters& counter_cells() const;
 
   // The log queue. Log streams keep this share; it outlives the link, and
   // once the link is gone its receivers drain it and then see it closed.
@@ -144,7 +141,6 @@ class Link {
   // Sends the desired state again, without the clip configuration, under
   // the reassert guard. The record is not changed.
   Status reapply() const;
-  ReconnectCtx reconnect_ctx() const;
   // Replaces how a reconnect scans for and opens ports (tests).
   void set_port_access(PortAccess ports) const;
   // A new subscriber queue of session notices (disconnects, reconnects,
@@ -164,8 +160,6 @@ class Link {
   // Pieces for the reconnect and the keepalive thread.
   TransportSlot& transport_slot() const;
   WriteCtx writer() const;
-  std::shared_ptr<PendingMap> pending_map() const;
-  std::shared_ptr<Mutex> reconnect_lock() const;
 
   // Queries and transfers waiting for their replies now.
   std::size_t pending_count() const;

@@ -67,7 +67,7 @@ struct LinkInner {
   std::shared_ptr<CaughtFrames> caught = std::make_shared<CaughtFrames>();
 
   // Host policy and its serialisation.
-  std::shared_ptr<Mutex> reconnect_lock = std::make_shared<Mutex>();
+  std::shared_ptr<ReconnectLock> reconnect_lock = std::make_shared<ReconnectLock>();
   std::shared_ptr<Wakeup> keepalive_wakeup = std::make_shared<Wakeup>();
   std::shared_ptr<ReassertLock> reassert = std::make_shared<ReassertLock>(keepalive_wakeup);
   std::shared_ptr<RestartWatch> watch = std::make_shared<RestartWatch>(keepalive_wakeup);
@@ -89,10 +89,8 @@ struct LinkInner {
   // Ports of other devices the reconnect has probed (see ProbedPorts).
   std::shared_ptr<Guarded<ProbedPorts>> probed = std::make_shared<Guarded<ProbedPorts>>();
   ReconnectCtx reconnect_ctx() const {
-    // The reconnect takes the reassert lock's mutex itself.
-    const std::shared_ptr<Mutex> reassert_mutex(reassert, &reassert->mu);
-    return {writer(), desired, reconnect_lock, identity, reassert_mutex, keepalive_wakeup,
-            updates,  watch,   notices,        stop,     ports,          probed};
+    return {writer(), desired, reconnect_lock, identity, reassert, keepalive_wakeup,
+            updates,  watch,   notices,        stop,     ports,    probed};
   }
 
   std::thread reader;

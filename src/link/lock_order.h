@@ -7,11 +7,13 @@
 // Outermost first; a thread holding one of them takes only locks further
 // down the list:
 //
-//   1. reconnect lock   (LinkInner::reconnect_lock) one reconnect attempt,
-//                       probes, the swap and the reapply included
+//   1. reconnect lock   (ReconnectLock::mu, LinkInner::reconnect_lock) one
+//                       reconnect attempt, probes, the swap and the reapply
+//                       included. Stated before 2 and 3 on ReconnectLock::mu.
 //   2. identity lock    (the mutex of LinkInner::identity) only to copy or
 //                       replace the identity, released before anything else;
-//                       likewise the port-access lock (LinkInner::ports)
+//                       likewise the port-access lock (LinkInner::ports) and
+//                       the probed-ports lock (LinkInner::probed)
 //   3. reassert lock    (ReassertLock::mu, LinkInner::reassert) every change
 //                       of what the box holds (change_held), the reapply,
 //                       the keepalive's refresh and the restart recovery's

@@ -25,6 +25,17 @@ inline constexpr std::chrono::milliseconds kTransportReadWait = 100ms;
 inline constexpr int kHandshakeTries = 5;
 inline constexpr std::chrono::milliseconds kHandshakeTryTimeout = 250ms;
 
+// ---- reconnect ----
+// The pause after the old port is taken out of use, before the box is
+// looked for: the old port closes and a re-enumerating bridge settles.
+inline constexpr std::chrono::milliseconds kReconnectSettle = 200ms;
+// The reader's retry pace while the box is away: doubling up to the max.
+inline constexpr std::chrono::milliseconds kReconnectBackoffFirst = 100ms;
+inline constexpr std::chrono::milliseconds kReconnectBackoffMax = 2000ms;
+// A probe re-sends its version query this often and gives up after this.
+inline constexpr std::chrono::milliseconds kProbeResend = 300ms;
+inline constexpr std::chrono::milliseconds kProbeGiveUp = 1200ms;
+
 // ---- keepalive, restart watch and recovery ----
 inline constexpr std::chrono::milliseconds kKeepaliveCadence = 500ms;
 // The keepalive's pace while a fast-poll window is open.
@@ -39,7 +50,12 @@ inline constexpr std::chrono::milliseconds kQuickRetry = 50ms;
 inline constexpr std::chrono::milliseconds kSlowRetry = 500ms;
 inline constexpr std::chrono::milliseconds kQuickRetryPeriod = 5000ms;
 
-// ---- firmware update ----
+// ---- firmware update (the defaults of UpdateTimings) ----
+inline constexpr std::chrono::milliseconds kUpdateStepTimeout = 20000ms;
+inline constexpr std::chrono::milliseconds kUpdateActivateTimeout = 60000ms;
+// A staging waits this long for a chip on probation, asking this often.
+inline constexpr std::chrono::milliseconds kUpdateConfirmTimeout = 55000ms;
+inline constexpr std::chrono::milliseconds kUpdateConfirmPoll = 500ms;
 // While one step waits, another thread may store the answer it awaits (it
 // took it off the queue while waiting for its own step); the queue cannot
 // signal that, so a waiter looks at the stored answers again this often.
