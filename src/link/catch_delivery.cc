@@ -1,6 +1,5 @@
 #include "link/catch_delivery.h"
 
-#include <mutex>
 
 #include "protocol/caught_event.h"
 
@@ -12,7 +11,7 @@ void deliver_event(CatchRegistry& registry, FrameType type, std::span<const std:
     registry.malformed.fetch_add(1, std::memory_order_relaxed);
     return;
   }
-  std::lock_guard lock(registry.mu);
+  MutexLock lock(registry.mu);
   registry.reg.deliver(*event, registry.to_wake);
   if (!registry.to_wake.empty()) registry.wake_due.store(true, std::memory_order_relaxed);
 }
@@ -20,7 +19,7 @@ void deliver_event(CatchRegistry& registry, FrameType type, std::span<const std:
 void wake_receivers(CatchRegistry& registry) {
   if (!registry.wake_due.exchange(false, std::memory_order_relaxed)) return;
   {
-    std::lock_guard lock(registry.mu);
+    MutexLock lock(registry.mu);
     registry.waking.swap(registry.to_wake);
   }
   for (const auto& q : registry.waking) q->wake_receivers();

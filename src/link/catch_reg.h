@@ -11,12 +11,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "types/catch_event.h"
 #include "types/catch_filter.h"
 #include "util/bounded_queue.h"
+#include "util/mutex.h"
+#include "util/thread_annotations.h"
 
 namespace tavrin {
 
@@ -70,13 +71,13 @@ FilterSet effective_table(const std::vector<CatchFilter>& gathered);
 // counter. Lock order: the link's reassert guard, then `mu`; never with the
 // desired-state lock and never across a frame write.
 struct CatchRegistry {
-  std::mutex mu;
-  CatchReg reg;  // guarded by mu
+  Mutex mu;
+  CatchReg reg GUARDED_BY(mu);
   std::atomic<std::uint64_t> next_id{0};
   // Caught-event frames dropped because they did not decode.
   std::atomic<std::uint64_t> malformed{0};
-  // Queues given events since the last wake-up; guarded by mu.
-  std::vector<std::shared_ptr<CatchQueue>> to_wake;
+  // Queues given events since the last wake-up.
+  std::vector<std::shared_ptr<CatchQueue>> to_wake GUARDED_BY(mu);
   // Set while `to_wake` may hold queues, so the reader's wake-up after a
   // read without caught events takes no lock.
   std::atomic<bool> wake_due{false};
