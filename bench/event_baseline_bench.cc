@@ -1,10 +1,12 @@
 // Caught events through the library against the same design written
 // plainly by hand, in one process and one run.
 //
-// Both paths get the same bytes: a source thread writes caught-motion frames
-// on a pty master at a fixed rate, each carrying the steady clock (ns) of
-// its write in its four deltas, and a receiving thread takes the decoded
-// events and notes how long each took from the write.
+// EventsAgainstHandWritten: both paths get the same bytes. A source thread
+// writes caught-motion frames on a pty master at a fixed rate, once per
+// 125 us tick as a USB serial bridge would (one event per tick below 8 000
+// per second), each carrying the steady clock (ns) of its write in its
+// four deltas; a receiving thread takes the decoded events and notes how
+// long each took from the write.
 //
 //   hand: a reader thread reads the pty slave 1 024 bytes at a time, decodes
 //         the frames (the library's frame decoder and caught-event decoder),
@@ -19,7 +21,16 @@
 // best of the repetitions is reported: median and p99 latency in
 // microseconds, events missing (written minus received) and the reader
 // thread's CPU time per million events written (ms), read from the
-// thread's schedstat. The ratios are lib / hand.
+// thread's schedstat. The ratios are lib / hand: p50_ratio within 1.1 at
+// every rate, lib_missing at most hand_missing at 300 000 per second and
+// cpu_ratio at most 1 are the targets. On a busy machine the source keeps
+// its ticks badly and every figure moves with it; read them beside
+// bench_machine_bench.
+//
+// OneReadHand / OneReadLib: the user-space work of one read of 1, 13 or 53
+// frames for each design (decode, queue, take the events one by one) on one
+// thread, without the pty: the system calls of the two (poll, read, one
+// wake-up) are the same, so this is where they differ.
 //
 // Run:  build/bench/bench_event_baseline_bench --benchmark_counters_tabular=true
 #include <fcntl.h>
@@ -51,6 +62,9 @@
 #include <vector>
 
 #include "device/event_stream.h"
+#include "link/catch_delivery.h"
+#include "link/caught_frames.h"
+#include "link/frame_dispatch.h"
 #include "link/link.h"
 #include "link/reader.h"
 #include "protocol/caught_event.h"
@@ -71,6 +85,28 @@ constexpr std::size_t kReadSize = 1024;
 constexpr std::size_t kRingSize = 256;
 // Most frames the source writes at once when it has fallen behind.
 constexpr std::size_t kMaxBurst = 256;
+// A USB high-speed microframe.
+constexpr std::chrono::microseconds kTick{125};
+
+// Writes all of `out` on the non-blocking master, reading away what the
+// host sends while the pty is full.
+bool write_all(int master, const std::vector<std::uint8_t>& out, std::uint8_t (&sink)[256]) {
+  std::size_t off = 0;
+  while (off < out.size()) {
+    const ssize_t w = write(master, out.data() + off, out.size() - off);
+    if (w > 0) {
+      off += static_cast<std::size_t>(w);
+    } else if (w < 0 && errno == EAGAIN) {
+      pollfd p{master, POLLOUT, 0};
+      poll(&p, 1, 10);
+      while (read(master, sink, sizeof sink) > 0) {
+      }
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
 
 std::int64_t now_ns() { return Clock::now().time_since_epoch().count(); }
 
@@ -124,57 +160,54 @@ struct Pty {
 };
 
 // Writes caught-motion frames on the master at `rate` per second for
-// `duration`, as many per write as are due (at most kMaxBurst), sleeping
-// until the next one is due. Whatever the host writes (catch-table frames,
+// `duration`. The frames go out once per tick, as a USB serial bridge hands
+// the host its bytes once per 125 us microframe: every tick writes the
+// events that fell due since the last (one per tick below 8 000 per
+// second), so both paths see the same reads whenever the source keeps its
+// time. A late wake-up writes everything due at once (at most kMaxBurst
+// frames per write). Whatever the host writes (catch-table frames,
 // keepalive) is read and thrown away.
 std::uint64_t run_source(int master, double rate, Clock::duration duration) {
   prctl(PR_SET_TIMERSLACK, 1UL);
+  const std::chrono::duration<double> tick = std::max<std::chrono::duration<double>>(
+      std::chrono::duration<double>(1.0 / rate), kTick);
   std::vector<std::uint8_t> out;
   out.reserve(kMaxBurst * (kCaughtMotionSize + kFrameOverhead));
   FrameBuffer frame;
   std::uint8_t sink[256];
   std::uint64_t written = 0;
+  std::uint64_t ticks = 0;  // ticks served so far
   const auto start = Clock::now();
   const auto end = start + duration;
+  const auto tick_at = [&](std::uint64_t k) {
+    return start + std::chrono::duration_cast<Clock::duration>(tick * static_cast<double>(k));
+  };
   for (;;) {
     while (read(master, sink, sizeof sink) > 0) {
     }
-    const auto now = Clock::now();
-    if (now >= end) break;
-    const double elapsed = std::chrono::duration<double>(now - start).count();
-    const auto due_total = static_cast<std::uint64_t>(elapsed * rate) + 1;
-    if (due_total <= written) {
-      const auto next = start + std::chrono::duration_cast<Clock::duration>(
-                                    std::chrono::duration<double>(static_cast<double>(written) / rate));
-      const auto ns = next.time_since_epoch().count();
-      timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-      clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
-      continue;
+    const auto next = tick_at(ticks);
+    if (next >= end) break;
+    const auto ns = next.time_since_epoch().count();
+    const timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
     }
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(due_total - written, kMaxBurst));
-    out.clear();
-    const std::int64_t stamp = now_ns();
-    for (std::size_t i = 0; i < n; ++i) {
-      const CatchEvent e{static_cast<std::uint32_t>(written + i), 0, stamp_motion(stamp)};
-      const Bytes payload = encode_caught_event(e);
-      const auto bytes = encode_into(frame, FrameType::CaughtMotion, 0, payload);
-      out.insert(out.end(), bytes->begin(), bytes->end());
-    }
-    std::size_t off = 0;
-    while (off < out.size()) {
-      const ssize_t w = write(master, out.data() + off, out.size() - off);
-      if (w > 0) {
-        off += static_cast<std::size_t>(w);
-      } else if (w < 0 && errno == EAGAIN) {
-        pollfd p{master, POLLOUT, 0};
-        poll(&p, 1, 10);
-        while (read(master, sink, sizeof sink) > 0) {
-        }
-      } else {
-        return written;
+    // Every tick whose time has come, the one slept for included.
+    const std::chrono::duration<double> since = Clock::now() - start;
+    ticks = std::max(ticks + 1, static_cast<std::uint64_t>(since / tick) + 1);
+    const auto due = static_cast<std::uint64_t>(static_cast<double>(ticks) * (tick.count() * rate) + 1e-9);
+    while (written < due) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(due - written, kMaxBurst));
+      out.clear();
+      const std::int64_t stamp = now_ns();
+      for (std::size_t i = 0; i < n; ++i) {
+        const CatchEvent e{static_cast<std::uint32_t>(written + i), 0, stamp_motion(stamp)};
+        const Bytes payload = encode_caught_event(e);
+        const auto bytes = encode_into(frame, FrameType::CaughtMotion, 0, payload);
+        out.insert(out.end(), bytes->begin(), bytes->end());
       }
+      if (!write_all(master, out, sink)) return written;
+      written += n;
     }
-    written += n;
   }
   return written;
 }
@@ -225,6 +258,15 @@ class HandRing {
     }
     cv_.notify_one();
     batch.clear();
+  }
+
+  std::optional<CatchEvent> try_pop() {
+    std::lock_guard lock(mu_);
+    if (count_ == 0) return std::nullopt;
+    CatchEvent e = std::move(slots_[head_]);
+    head_ = (head_ + 1) % kRingSize;
+    --count_;
+    return e;
   }
 
   std::optional<CatchEvent> pop_until(Clock::time_point deadline) {
@@ -434,6 +476,68 @@ BENCHMARK(BM_EventsAgainstHandWritten)
     ->Arg(300000)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// --- the work of one read, without the pty ----------------------------------
+
+// The bytes of `n` caught-motion frames, as one read would return them.
+std::vector<std::uint8_t> frames_of_one_read(std::size_t n) {
+  std::vector<std::uint8_t> out;
+  FrameBuffer frame;
+  for (std::size_t i = 0; i < n; ++i) {
+    const CatchEvent e{static_cast<std::uint32_t>(i), 0, stamp_motion(now_ns())};
+    const Bytes payload = encode_caught_event(e);
+    const auto bytes = encode_into(frame, FrameType::CaughtMotion, 0, payload);
+    out.insert(out.end(), bytes->begin(), bytes->end());
+  }
+  return out;
+}
+
+// Argument: frames per read. The reader's user-space work for one read
+// (decode, deliver, wake nobody) and the receiver's for taking the events
+// one by one, on one thread: what each design costs apart from the system
+// calls, which are the same for both (poll, read, one wake-up).
+void BM_OneReadHand(benchmark::State& state) {
+  const auto bytes = frames_of_one_read(static_cast<std::size_t>(state.range(0)));
+  FrameDecoder decoder;
+  HandRing ring;
+  std::vector<CatchEvent> batch;
+  batch.reserve(64);
+  std::uint64_t got = 0;
+  for (auto _ : state) {
+    decoder.feed(bytes, [&](FrameType type, std::uint8_t, Bytes&& payload) {
+      if (auto e = decode_caught_event(type, payload)) batch.push_back(std::move(*e));
+    });
+    ring.push_batch(batch);
+    while (auto e = ring.try_pop()) got += static_cast<std::uint64_t>(e->stamp != 0xFFFFFFFF);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(got));
+}
+
+void BM_OneReadLib(benchmark::State& state) {
+  const auto bytes = frames_of_one_read(static_cast<std::size_t>(state.range(0)));
+  auto registry = std::make_shared<CatchRegistry>();
+  auto queue = std::make_shared<CatchQueue>(kCatchQueueCapacity);
+  const CatchFilter axes = CatchFilter::of_class(CatchClass::Axis);
+  registry->reg.add(CatchSub{1, collapse(std::span(&axes, 1)), queue, std::make_shared<DroppedCounter>(0)});
+  auto caught = std::make_shared<CaughtFrames>();
+  caught->set([registry](FrameType type, const Bytes& payload) { deliver_event(*registry, type, payload); });
+  auto dispatch = std::make_shared<FrameDispatch>();
+  CaughtFrames::install(*dispatch, caught);
+  ReaderCtx ctx{nullptr, std::make_shared<Counters>(), dispatch, nullptr, {},
+                [registry] { deliver_batch(*registry); }};
+  FrameDecoder decoder;
+  std::uint64_t got = 0;
+  for (auto _ : state) {
+    decoder.feed(bytes, [&](FrameType type, std::uint8_t seq, Bytes&& payload) {
+      route_frame(ctx, type, seq, std::move(payload));
+    });
+    ctx.after_frames();
+    while (auto e = queue->try_pop()) got += static_cast<std::uint64_t>(e->stamp != 0xFFFFFFFF);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(got));
+}
+BENCHMARK(BM_OneReadHand)->ArgName("frames")->Arg(1)->Arg(13)->Arg(53);
+BENCHMARK(BM_OneReadLib)->ArgName("frames")->Arg(1)->Arg(13)->Arg(53);
 
 }  // namespace
 }  // namespace tavrin::bench
