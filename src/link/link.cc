@@ -45,8 +45,9 @@ LinkInner::~LinkInner() {
 
 Link Link::from_transport(TransportPtr transport) {
   auto inner = std::make_shared<LinkInner>(std::move(transport));
-  // Caught events go to the catch registry; its receivers are woken once
-  // per read rather than once per event.
+  // Caught events go to the catch registry: decoded as their frames come,
+  // queued together after each read (one lock and one wake-up per
+  // subscription rather than per event).
   inner->caught->set([catches = inner->catches](FrameType type, const Bytes& payload) {
     deliver_event(*catches, type, payload);
   });
@@ -57,7 +58,7 @@ Link Link::from_transport(TransportPtr transport) {
   };
   inner->reader = spawn_reader(ReaderCtx{inner->slot, inner->counters, build_dispatch(*inner),
                                          inner->stop, std::move(on_read_failure),
-                                         [catches = inner->catches] { wake_receivers(*catches); }});
+                                         [catches = inner->catches] { deliver_batch(*catches); }});
   // Should this throw, `inner` goes and its destructor joins the reader.
   inner->keepalive = spawn_keepalive(KeepaliveCtx{inner->writer(), inner->pending, inner->watch,
                                                   inner->reassert, inner->desired, inner->stop,

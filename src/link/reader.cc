@@ -62,7 +62,10 @@ void reader_loop(ReaderCtx& ctx) {
 }
 
 void route_frame(ReaderCtx& ctx, FrameType type, std::uint8_t seq, Bytes&& payload) {
-  ctx.counters->frames_received.fetch_add(1, std::memory_order_relaxed);
+  // The reader is the counter's only writer: a plain increment, which
+  // readers on other threads still see whole.
+  auto& received = ctx.counters->frames_received;
+  received.store(received.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   (void)ctx.dispatch->dispatch(type, seq, std::move(payload));
 }
 
