@@ -1,0 +1,364 @@
+#include "service.h"
+
+#include <sys/epoll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "bus_error.h"
+#include "vtable.h"
+
+namespace tavrind {
+
+// A client that holds scoped changes or streams: its unique name is
+// watched until it leaves the bus.
+struct Service::Client {
+  Service* service = nullptr;
+  std::string name;
+  sd_bus_track* track = nullptr;
+  sd_bus_slot* owner_query = nullptr;
+
+  ~Client() {
+    sd_bus_slot_unref(owner_query);
+    sd_bus_track_unref(track);
+  }
+};
+
+// One client's input stream: the library subscription and the socket.
+struct Service::InputFeed {
+  Service* service = nullptr;
+  std::string owner;
+  TavrinInputStream* stream = nullptr;
+  StreamSink sink;
+  sd_event_source* ready = nullptr;
+  sd_event_source* hangup = nullptr;
+
+  ~InputFeed() {
+    sd_event_source_disable_unref(ready);
+    sd_event_source_disable_unref(hangup);
+    tavrin_input_stream_free(stream);
+  }
+};
+
+// One client's stream of what the service reads once for everybody
+// (session notices, log lines).
+struct Service::FanoutFeed {
+  Service* service = nullptr;
+  std::string owner;
+  RecordKind kind = RecordKind::Notice;
+  StreamSink sink;
+  sd_event_source* hangup = nullptr;
+
+  ~FanoutFeed() { sd_event_source_disable_unref(hangup); }
+};
+
+Service::Service(sd_event* loop, sd_bus* bus, TavrinDevice* device, BoxIdentity identity)
+    : loop_(loop), bus_(bus), device_(device), identity_(std::move(identity)) {
+  path_ = std::string(kPathPrefix) + identity_.instance;
+  bus_name_ = std::string(kNamePrefix) + identity_.instance;
+}
+
+Service::~Service() {
+  input_feeds_.clear();
+  fanout_feeds_.clear();
+  clients_.clear();
+  sd_event_source_disable_unref(notice_source_);
+  sd_event_source_disable_unref(log_source_);
+  tavrin_session_stream_free(notices_);
+  tavrin_log_stream_free(logs_);
+  sd_bus_slot_unref(object_slot_);
+}
+
+int Service::publish() {
+  int r = sd_bus_add_object_vtable(bus_, &object_slot_, path_.c_str(), kInterface, box_vtable(),
+                                   this);
+  if (r < 0) return r;
+  if (tavrin_device_session_notices(device_, &notices_) != TAVRIN_OK) return -EIO;
+  r = sd_event_add_io(loop_, &notice_source_, tavrin_session_stream_fd(notices_), EPOLLIN,
+                      on_notice_ready, this);
+  if (r < 0) return r;
+  if (tavrin_device_logs(device_, &logs_) != TAVRIN_OK) return -EIO;
+  r = sd_event_add_io(loop_, &log_source_, tavrin_log_stream_fd(logs_), EPOLLIN, on_log_ready,
+                      this);
+  if (r < 0) return r;
+  // The name last: a client that sees it finds the object ready.
+  return sd_bus_request_name(bus_, bus_name_.c_str(), 0);
+}
+
+// ---- Clients ----
+
+std::string Service::track_sender(sd_bus_message* m) {
+  const char* sender = sd_bus_message_get_sender(m);
+  std::string name = sender != nullptr ? sender : "";
+  if (name.empty() || clients_.count(name) != 0) return name;
+  auto client = std::make_unique<Client>();
+  client->service = this;
+  client->name = name;
+  if (sd_bus_track_new(bus_, &client->track, on_name_gone, client.get()) < 0 ||
+      sd_bus_track_add_name(client->track, name.c_str()) < 0) {
+    std::fprintf(stderr, "tavrind: cannot watch client %s\n", name.c_str());
+  }
+  // The name may have gone before the watch was in place: ask the bus
+  // whether it still has an owner, and treat "no owner" as a departure.
+  sd_bus_call_method_async(bus_, &client->owner_query, "org.freedesktop.DBus",
+                           "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
+                           on_name_owner, client.get(), "s", name.c_str());
+  clients_.emplace(name, std::move(client));
+  return name;
+}
+
+int Service::on_name_gone(sd_bus_track*, void* userdata) {
+  auto* client = static_cast<Client*>(userdata);
+  client->service->client_gone(client->name);
+  return 0;
+}
+
+int Service::on_name_owner(sd_bus_message* reply, void* userdata, sd_bus_error*) {
+  auto* client = static_cast<Client*>(userdata);
+  Service* service = client->service;
+  const std::string name = client->name;
+  sd_bus_slot_unref(client->owner_query);
+  client->owner_query = nullptr;
+  const sd_bus_error* e = sd_bus_message_get_error(reply);
+  if (e != nullptr && sd_bus_error_has_name(e, "org.freedesktop.DBus.Error.NameHasNoOwner")) {
+    service->client_gone(name);
+  }
+  return 0;
+}
+
+void Service::client_gone(const std::string& name) {
+  auto it = clients_.find(name);
+  if (it == clients_.end()) return;
+  apply_changes(locks_.withdraw(name));
+  std::vector<InputFeed*> inputs;
+  for (auto& feed : input_feeds_) {
+    if (feed->owner == name) inputs.push_back(feed.get());
+  }
+  for (InputFeed* feed : inputs) end_input_feed(feed);
+  std::vector<FanoutFeed*> fanouts;
+  for (auto& feed : fanout_feeds_) {
+    if (feed->owner == name) fanouts.push_back(feed.get());
+  }
+  for (FanoutFeed* feed : fanouts) end_fanout_feed(feed);
+  // Freed on the next turn of the loop: this may run inside the client's
+  // own track callback.
+  Client* client = it->second.release();
+  clients_.erase(it);
+  sd_event_add_defer(
+      loop_, nullptr,
+      [](sd_event_source* source, void* userdata) {
+        delete static_cast<Client*>(userdata);
+        sd_event_source_disable_unref(source);
+        return 0;
+      },
+      client);
+}
+
+// ---- Locks ----
+
+int Service::send_scale(const LockKey& key, std::int16_t scale) {
+  if (key.cls == kAxisClass) {
+    return tavrin_device_scale(device_, tavrin_lock_target_axis(static_cast<std::uint8_t>(key.id)),
+                               key.direction, scale);
+  }
+  if (key.id == kWholeClass) {
+    const auto group = static_cast<std::uint8_t>(key.cls + 2);
+    return tavrin_device_scale_all(device_, group, key.direction, scale);
+  }
+  TavrinUsage usage{key.cls, 0, key.id};
+  return tavrin_device_scale(device_, tavrin_lock_target_usage(usage), key.direction, scale);
+}
+
+int Service::set_lock(sd_bus_message* m, const LockKey& key, std::int16_t scale, bool scoped,
+                      sd_bus_error* error) {
+  const std::string owner = scoped ? track_sender(m) : std::string();
+  const LockLedger::Undo undo = locks_.set(owner, key, scale);
+  const int status = send_scale(key, scale);
+  if (status != TAVRIN_OK) {
+    locks_.restore(undo);
+    return library_error(error, static_cast<TavrinStatus>(status));
+  }
+  pending_.erase(key);
+  return sd_bus_reply_method_return(m, "");
+}
+
+namespace {
+
+// The keys a blanket group sets, as the box's table keys them.
+std::vector<LockKey> blanket_keys(std::uint8_t group, std::uint8_t direction) {
+  switch (group) {
+    case 0:
+      return {{kAxisClass, 0, direction}, {kAxisClass, 1, direction}};
+    case 1:
+      return {{kAxisClass, 2, direction}};
+    case 2:
+    case 3:
+      return {{static_cast<std::uint8_t>(group - 2), kWholeClass, direction}};
+    case 4:
+      return {{2, kWholeClass, 0}};
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+int Service::set_blanket(sd_bus_message* m, std::uint8_t group, std::uint8_t direction,
+                         std::int16_t scale, bool scoped, sd_bus_error* error) {
+  const std::string owner = scoped ? track_sender(m) : std::string();
+  std::vector<LockLedger::Undo> undos;
+  const std::vector<LockKey> keys = blanket_keys(group, direction);
+  for (const LockKey& key : keys) undos.push_back(locks_.set(owner, key, scale));
+  const TavrinStatus status = tavrin_device_scale_all(device_, group, direction, scale);
+  if (status != TAVRIN_OK) {
+    for (auto it = undos.rbegin(); it != undos.rend(); ++it) locks_.restore(*it);
+    return library_error(error, status);
+  }
+  for (const LockKey& key : keys) pending_.erase(key);
+  return sd_bus_reply_method_return(m, "");
+}
+
+void Service::forget_changes() {
+  locks_.clear();
+  pending_.clear();
+}
+
+void Service::apply_changes(const std::vector<LockChange>& changes) {
+  for (const LockChange& change : changes) {
+    if (send_scale(change.key, change.scale) != TAVRIN_OK) {
+      // The box is away: the library still holds the old scale and would
+      // restore it. Send the withdrawal again once the session is back.
+      pending_[change.key] = change.scale;
+    } else {
+      pending_.erase(change.key);
+    }
+  }
+}
+
+void Service::retry_pending() {
+  std::vector<LockChange> changes;
+  for (const auto& [key, scale] : pending_) changes.push_back({key, scale});
+  apply_changes(changes);
+}
+
+// ---- Session notices and log lines ----
+
+void Service::on_notice(const TavrinSessionNotice& notice) {
+  sd_bus_emit_signal(bus_, path_.c_str(), kInterface, "SessionNotice", "ytt", notice.event,
+                     static_cast<std::uint64_t>(notice.reconnects),
+                     static_cast<std::uint64_t>(notice.restarts));
+  if (notice.event == TAVRIN_SESSION_STATE_RESTORED) retry_pending();
+  broadcast(RecordKind::Notice, notice_record(notice, monotonic_ns()));
+}
+
+void Service::drain_notices() {
+  TavrinSessionNotice notice{};
+  while (tavrin_session_stream_try_recv(notices_, &notice)) on_notice(notice);
+}
+
+void Service::drain_logs() {
+  TavrinLogLine line{};
+  while (tavrin_log_stream_try_recv(logs_, &line)) {
+    broadcast(RecordKind::Log, log_record(line, monotonic_ns()));
+  }
+}
+
+int Service::on_notice_ready(sd_event_source*, int, uint32_t, void* userdata) {
+  static_cast<Service*>(userdata)->drain_notices();
+  return 0;
+}
+
+int Service::on_log_ready(sd_event_source*, int, uint32_t, void* userdata) {
+  static_cast<Service*>(userdata)->drain_logs();
+  return 0;
+}
+
+void Service::broadcast(RecordKind kind, const std::vector<std::uint8_t>& record) {
+  std::vector<FanoutFeed*> closed;
+  for (auto& feed : fanout_feeds_) {
+    if (feed->kind == kind && !feed->sink.send(record)) closed.push_back(feed.get());
+  }
+  for (FanoutFeed* feed : closed) end_fanout_feed(feed);
+}
+
+// ---- Streams ----
+
+int Service::open_input_stream(sd_bus_message* m, const std::vector<TavrinCatchFilter>& filters,
+                               int& client_fd, sd_bus_error* error) {
+  auto feed = std::make_unique<InputFeed>();
+  feed->service = this;
+  const TavrinStatus status =
+      tavrin_device_input_events(device_, filters.data(), filters.size(), &feed->stream);
+  if (status != TAVRIN_OK) return library_error(error, status);
+  if (!feed->sink.open(client_fd)) return -errno;
+  int r = sd_event_add_io(loop_, &feed->ready, tavrin_input_stream_fd(feed->stream), EPOLLIN,
+                          on_input_ready, feed.get());
+  if (r >= 0) {
+    r = sd_event_add_io(loop_, &feed->hangup, feed->sink.fd(), EPOLLRDHUP, on_input_hangup,
+                        feed.get());
+  }
+  if (r < 0) {
+    close(client_fd);
+    return r;
+  }
+  feed->owner = track_sender(m);
+  input_feeds_.push_back(std::move(feed));
+  return 0;
+}
+
+int Service::open_fanout_stream(sd_bus_message* m, RecordKind kind, int& client_fd,
+                                sd_bus_error*) {
+  auto feed = std::make_unique<FanoutFeed>();
+  feed->service = this;
+  feed->kind = kind;
+  if (!feed->sink.open(client_fd)) return -errno;
+  const int r = sd_event_add_io(loop_, &feed->hangup, feed->sink.fd(), EPOLLRDHUP,
+                                on_fanout_hangup, feed.get());
+  if (r < 0) {
+    close(client_fd);
+    return r;
+  }
+  feed->owner = track_sender(m);
+  fanout_feeds_.push_back(std::move(feed));
+  return 0;
+}
+
+void Service::drain_input(InputFeed& feed) {
+  TavrinInputEvent event{};
+  while (tavrin_input_stream_try_recv(feed.stream, &event)) {
+    if (!feed.sink.send(input_record(event, monotonic_ns()))) {
+      end_input_feed(&feed);
+      return;
+    }
+  }
+}
+
+int Service::on_input_ready(sd_event_source*, int, uint32_t, void* userdata) {
+  auto* feed = static_cast<InputFeed*>(userdata);
+  feed->service->drain_input(*feed);
+  return 0;
+}
+
+int Service::on_input_hangup(sd_event_source*, int, uint32_t, void* userdata) {
+  auto* feed = static_cast<InputFeed*>(userdata);
+  feed->service->end_input_feed(feed);
+  return 0;
+}
+
+int Service::on_fanout_hangup(sd_event_source*, int, uint32_t, void* userdata) {
+  auto* feed = static_cast<FanoutFeed*>(userdata);
+  feed->service->end_fanout_feed(feed);
+  return 0;
+}
+
+void Service::end_input_feed(InputFeed* feed) {
+  std::erase_if(input_feeds_, [&](const auto& f) { return f.get() == feed; });
+}
+
+void Service::end_fanout_feed(FanoutFeed* feed) {
+  std::erase_if(fanout_feeds_, [&](const auto& f) { return f.get() == feed; });
+}
+
+}  // namespace tavrind
