@@ -81,9 +81,11 @@ def client_role(argv):
     box = Box(address, name)
     if role == "hold":
         # Each arg: method:args separated by commas, all scoped.
+        # A value "xHEX" is a byte array.
         for spec in argv[3:]:
             method, args = spec.split(":")
-            values = [int(v) for v in args.split(",")]
+            values = [dbus.ByteArray(bytes.fromhex(v[1:])) if v.startswith("x") else int(v)
+                      for v in args.split(",")]
             getattr(box.obj, method)(*values, True)
         print("held", flush=True)
         signal.pause()
@@ -121,7 +123,7 @@ class ServiceTest(unittest.TestCase):
         cls.address = await_line(bus_out)
         sim_out = os.path.join(cls.tmp.name, "sim")
         cls.frames = os.path.join(cls.tmp.name, "frames")
-        cls.sim = cls.spawn([SIM, "--serial-log", "--press-every", "20", "--motion-rate", "400"],
+        cls.sim = cls.spawn([SIM, "--serial-log", "--allow-imperfect", "--press-every", "20", "--motion-rate", "400"],
                             sim_out, cls.frames)
         cls.port = await_line(sim_out)
         svc_out = os.path.join(cls.tmp.name, "svc")
@@ -186,6 +188,15 @@ class ServiceTest(unittest.TestCase):
             ("Scale", (4, 0, 1, 0, -1, True), "LockScaleReverse"),
             ("LockAll", (9, 0, False), "InvalidArgument"),
             ("ScaleAll", (2, 0, -5, True), "LockScaleReverse"),
+            ("Transform", (0, 4, 0, 1, 0, 0, 0, False), "TransformTarget"),
+            ("Untransform", (0, 9, 0, 0, 1, 0, 0), "InvalidArgument"),
+            ("SetRewrite", (4, 1, 0, b"\x01" * 17, b"\xff" * 17, 1, 0, b"", True),
+             "InvalidArgument"),
+            ("SetRewrite", (4, 1, 0, b"\x01", b"\xff\xff", 1, 0, b"", True),
+             "RewriteMaskLength"),
+            ("SetPatch", (0, 0, 0, 0, b"\x00" * 513), "InvalidArgument"),
+            ("SetRender", (9, False), "InvalidArgument"),
+            ("Led", (9, 0, 0), "InvalidArgument"),
             ("WatchInput", (dbus.Array([(4, 1, 0, 0)] * 33, signature="(yqyy)"),),
              "InvalidArgument"),
             ("WatchInput", (dbus.Array([(4, 1, 0, 0)], signature="(yqyy)"),), "TrafficNotInput"),
@@ -252,6 +263,29 @@ class ServiceTest(unittest.TestCase):
             pass
         self.assertEqual(self.box.locks(), [(4, 1, 7, 0, 0)])
         self.assert_serving()
+
+    def test_scoped_transforms_and_rules_of_a_killed_client_are_withdrawn(self):
+        o = self.box.obj
+        o.AllowImperfectClones(True)
+        o.Transform(0, 4, 0, 1, 4, 0, 2, False)  # button 1 onto button 2, unscoped
+        rule = (4, 1, 0, b"\x01", b"\xff")
+        o.SetRewrite(*rule, 1, 0, b"", False)  # drop, unscoped
+        victim = self.client("hold", "Transform:1,0,0,0,1,0,0",
+                             "SetRewrite:4,1,0,x01,xff,3,0,x0203",  # over the unscoped rule
+                             "SetRewrite:5,2,0,x,x,1,0,x")
+        self.assertEqual(victim.stdout.readline().strip(), "held")
+        self.assertEqual(len(o.Transforms()[1]), 2)
+        self.assertEqual(sorted(tuple(map(int, e)) for e in o.Rewrites()),
+                         [(4, 1, 0, 3), (5, 2, 0, 1)])
+        victim.send_signal(signal.SIGKILL)
+        victim.wait(5)
+        deadline = time.monotonic() + 5
+        while len(o.Rewrites()) != 1 and time.monotonic() < deadline:
+            pass
+        self.assertEqual([tuple(map(int, e)) for e in o.Transforms()[1]],
+                         [(0, 4, 0, 1, 4, 0, 2)])
+        # The unscoped rule under the victim's is in force again.
+        self.assertEqual([tuple(map(int, e)) for e in o.Rewrites()], [(4, 1, 0, 1)])
 
     def test_a_stalled_stream_does_not_slow_another(self):
         def rate(seconds):

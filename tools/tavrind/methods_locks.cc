@@ -31,8 +31,10 @@ int lock_call(sd_bus_message* m, void* userdata, sd_bus_error* error, bool with_
   if (r >= 0 && with_scale) r = sd_bus_message_read(m, "n", &scale);
   if (r >= 0) r = sd_bus_message_read(m, "b", &scoped);
   if (r < 0) return r;
-  return service_of(userdata).set_lock(m, key_of(target, usage, direction), scale, scoped != 0,
-                                       error);
+  Service& service = service_of(userdata);
+  const std::string owner = service.owner_of(m, scoped != 0);
+  return reply_status(m, error,
+                      service.holdings().lock(owner, key_of(target, usage, direction), scale));
 }
 
 int blanket_call(sd_bus_message* m, void* userdata, sd_bus_error* error, bool with_scale,
@@ -45,7 +47,9 @@ int blanket_call(sd_bus_message* m, void* userdata, sd_bus_error* error, bool wi
   if (r >= 0 && with_scale) r = sd_bus_message_read(m, "n", &scale);
   if (r >= 0) r = sd_bus_message_read(m, "b", &scoped);
   if (r < 0) return r;
-  return service_of(userdata).set_blanket(m, group, direction, scale, scoped != 0, error);
+  Service& service = service_of(userdata);
+  const std::string owner = service.owner_of(m, scoped != 0);
+  return reply_status(m, error, service.holdings().blanket(owner, group, direction, scale));
 }
 
 }  // namespace
@@ -60,7 +64,7 @@ TAVRIND_HANDLER(method_scale_all) { return blanket_call(m, userdata, error, true
 TAVRIND_HANDLER(method_reset) {
   Service& service = service_of(userdata);
   const TavrinStatus status = tavrin_device_reset(service.device());
-  if (status == TAVRIN_OK) service.forget_changes();
+  if (status == TAVRIN_OK) service.holdings().forget();
   return reply_status(m, error, status);
 }
 

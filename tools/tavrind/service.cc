@@ -55,7 +55,7 @@ struct Service::FanoutFeed {
 };
 
 Service::Service(sd_event* loop, sd_bus* bus, TavrinDevice* device, BoxIdentity identity)
-    : loop_(loop), bus_(bus), device_(device), identity_(std::move(identity)) {
+    : loop_(loop), bus_(bus), device_(device), identity_(std::move(identity)), holdings_(device) {
   path_ = std::string(kPathPrefix) + identity_.instance;
   bus_name_ = std::string(kNamePrefix) + identity_.instance;
 }
@@ -131,7 +131,7 @@ int Service::on_name_owner(sd_bus_message* reply, void* userdata, sd_bus_error*)
 void Service::client_gone(const std::string& name) {
   auto it = clients_.find(name);
   if (it == clients_.end()) return;
-  apply_changes(locks_.withdraw(name));
+  holdings_.withdraw(name);
   std::vector<InputFeed*> inputs;
   for (auto& feed : input_feeds_) {
     if (feed->owner == name) inputs.push_back(feed.get());
@@ -156,91 +156,8 @@ void Service::client_gone(const std::string& name) {
       client);
 }
 
-// ---- Locks ----
-
-int Service::send_scale(const LockKey& key, std::int16_t scale) {
-  if (key.cls == kAxisClass) {
-    return tavrin_device_scale(device_, tavrin_lock_target_axis(static_cast<std::uint8_t>(key.id)),
-                               key.direction, scale);
-  }
-  if (key.id == kWholeClass) {
-    const auto group = static_cast<std::uint8_t>(key.cls + 2);
-    return tavrin_device_scale_all(device_, group, key.direction, scale);
-  }
-  TavrinUsage usage{key.cls, 0, key.id};
-  return tavrin_device_scale(device_, tavrin_lock_target_usage(usage), key.direction, scale);
-}
-
-int Service::set_lock(sd_bus_message* m, const LockKey& key, std::int16_t scale, bool scoped,
-                      sd_bus_error* error) {
-  const std::string owner = scoped ? track_sender(m) : std::string();
-  const LockLedger::Undo undo = locks_.set(owner, key, scale);
-  const int status = send_scale(key, scale);
-  if (status != TAVRIN_OK) {
-    locks_.restore(undo);
-    return library_error(error, static_cast<TavrinStatus>(status));
-  }
-  pending_.erase(key);
-  return sd_bus_reply_method_return(m, "");
-}
-
-namespace {
-
-// The keys a blanket group sets, as the box's table keys them.
-std::vector<LockKey> blanket_keys(std::uint8_t group, std::uint8_t direction) {
-  switch (group) {
-    case 0:
-      return {{kAxisClass, 0, direction}, {kAxisClass, 1, direction}};
-    case 1:
-      return {{kAxisClass, 2, direction}};
-    case 2:
-    case 3:
-      return {{static_cast<std::uint8_t>(group - 2), kWholeClass, direction}};
-    case 4:
-      return {{2, kWholeClass, 0}};
-    default:
-      return {};
-  }
-}
-
-}  // namespace
-
-int Service::set_blanket(sd_bus_message* m, std::uint8_t group, std::uint8_t direction,
-                         std::int16_t scale, bool scoped, sd_bus_error* error) {
-  const std::string owner = scoped ? track_sender(m) : std::string();
-  std::vector<LockLedger::Undo> undos;
-  const std::vector<LockKey> keys = blanket_keys(group, direction);
-  for (const LockKey& key : keys) undos.push_back(locks_.set(owner, key, scale));
-  const TavrinStatus status = tavrin_device_scale_all(device_, group, direction, scale);
-  if (status != TAVRIN_OK) {
-    for (auto it = undos.rbegin(); it != undos.rend(); ++it) locks_.restore(*it);
-    return library_error(error, status);
-  }
-  for (const LockKey& key : keys) pending_.erase(key);
-  return sd_bus_reply_method_return(m, "");
-}
-
-void Service::forget_changes() {
-  locks_.clear();
-  pending_.clear();
-}
-
-void Service::apply_changes(const std::vector<LockChange>& changes) {
-  for (const LockChange& change : changes) {
-    if (send_scale(change.key, change.scale) != TAVRIN_OK) {
-      // The box is away: the library still holds the old scale and would
-      // restore it. Send the withdrawal again once the session is back.
-      pending_[change.key] = change.scale;
-    } else {
-      pending_.erase(change.key);
-    }
-  }
-}
-
-void Service::retry_pending() {
-  std::vector<LockChange> changes;
-  for (const auto& [key, scale] : pending_) changes.push_back({key, scale});
-  apply_changes(changes);
+std::string Service::owner_of(sd_bus_message* m, bool scoped) {
+  return scoped ? track_sender(m) : std::string();
 }
 
 // ---- Session notices and log lines ----
@@ -249,7 +166,7 @@ void Service::on_notice(const TavrinSessionNotice& notice) {
   sd_bus_emit_signal(bus_, path_.c_str(), kInterface, "SessionNotice", "ytt", notice.event,
                      static_cast<std::uint64_t>(notice.reconnects),
                      static_cast<std::uint64_t>(notice.restarts));
-  if (notice.event == TAVRIN_SESSION_STATE_RESTORED) retry_pending();
+  if (notice.event == TAVRIN_SESSION_STATE_RESTORED) holdings_.retry_pending();
   broadcast(RecordKind::Notice, notice_record(notice, monotonic_ns()));
 }
 

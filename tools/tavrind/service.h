@@ -15,7 +15,7 @@
 #include <systemd/sd-bus.h>
 #include <systemd/sd-event.h>
 
-#include "lock_ledger.h"
+#include "holdings.h"
 #include "records.h"
 #include "stream_sink.h"
 #include "tavrin.h"
@@ -49,14 +49,11 @@ class Service {
   const BoxIdentity& identity() const { return identity_; }
   const std::string& path() const { return path_; }
 
-  // Locks and scales as a client asks for them: recorded under the caller
-  // (scoped) or under nobody (kept after the caller leaves), then sent.
-  int set_lock(sd_bus_message* m, const LockKey& key, std::int16_t scale, bool scoped,
-               sd_bus_error* error);
-  int set_blanket(sd_bus_message* m, std::uint8_t group, std::uint8_t direction,
-                  std::int16_t scale, bool scoped, sd_bus_error* error);
-  // The box was reset: nobody holds anything any more.
-  void forget_changes();
+  // What clients set that can be scoped to them.
+  Holdings& holdings() { return holdings_; }
+  // The owner a change is recorded under: the caller's unique name (now
+  // watched) when scoped, else nobody.
+  std::string owner_of(sd_bus_message* m, bool scoped);
 
   // Streams: each gets its own socket pair; the client's end is returned.
   int open_input_stream(sd_bus_message* m, const std::vector<TavrinCatchFilter>& filters,
@@ -73,9 +70,6 @@ class Service {
 
   // Makes sure the sender of m is watched; returns its unique name.
   std::string track_sender(sd_bus_message* m);
-  int send_scale(const LockKey& key, std::int16_t scale);
-  void apply_changes(const std::vector<LockChange>& changes);
-  void retry_pending();
   void on_notice(const TavrinSessionNotice& notice);
   void drain_notices();
   void drain_logs();
@@ -100,10 +94,7 @@ class Service {
   std::string bus_name_;
   sd_bus_slot* object_slot_ = nullptr;
 
-  LockLedger locks_;
-  // Withdrawals the box could not take (it was away); sent again when the
-  // session is back.
-  std::map<LockKey, std::int16_t> pending_;
+  Holdings holdings_;
 
   std::map<std::string, std::unique_ptr<Client>> clients_;
   std::vector<std::unique_ptr<InputFeed>> input_feeds_;
