@@ -17,6 +17,7 @@
 #include <systemd/sd-event.h>
 
 #include "options.h"
+#include "presets.h"
 #include "service.h"
 #include "tavrin.h"
 
@@ -119,6 +120,15 @@ int run(const Options& o) {
   int code = 0;
   {
     Service service(loop, bus, device, identity);
+    if (!o.preset.empty()) {
+      std::string source;
+      auto preset = choose_preset(o.preset, identity.serial, source);
+      if (preset) {
+        service.hold_preset(std::move(*preset), std::move(source));
+      } else {
+        std::fprintf(stderr, "tavrind: no preset in %s for this box\n", o.preset.c_str());
+      }
+    }
     r = service.publish();
     if (r < 0) {
       std::fprintf(stderr, "tavrind: cannot publish org.tavrin.Box.%s: %s\n",

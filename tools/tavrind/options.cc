@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tavrind [--port PATH | --id ID] [--session | --system | --address ADDRESS]\n"
-    "               [--instance NAME]\n"
+    "               [--instance NAME] [--preset FILE|DIR]\n"
     "Holds one Tavrin box and shares it on D-Bus as org.tavrin.Box.NAME.\n"
     "  --port PATH        the box on this serial port\n"
     "  --id ID            the box with this MAC address or USB serial number\n"
@@ -21,6 +21,8 @@ constexpr const char* kUsage =
     "  --system           the system bus\n"
     "  --address ADDRESS  the bus at this D-Bus address\n"
     "  --instance NAME    the bus name's last element (default: from the port or id)\n"
+    "  --preset FILE|DIR  apply this preset (or the directory's preset for the box)\n"
+    "                     at open and whenever the box comes back\n"
     "  --help, --version\n"
     "Exit codes: 0 stopped by SIGTERM or SIGINT, 1 failure, 2 bad usage, 3 no box\n"
     "found, 4 the box speaks another protocol version.\n";
@@ -68,6 +70,8 @@ std::optional<Options> parse_options(int argc, char** argv, int& exit_code) {
       o.id = argv[++i];
     } else if (arg == "--instance" && has_value) {
       o.instance = argv[++i];
+    } else if (arg == "--preset" && has_value) {
+      o.preset = argv[++i];
     } else if (arg == "--session") {
       o.bus = BusKind::Session;
     } else if (arg == "--system") {

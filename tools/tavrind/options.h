@@ -14,6 +14,7 @@ struct Options {
   std::string instance;  // --instance NAME; derived from the port or id when empty
   BusKind bus = BusKind::Session;
   std::string address;   // --address ADDRESS
+  std::string preset;    // --preset FILE|DIR
 };
 
 inline constexpr int kExitFailure = 1;

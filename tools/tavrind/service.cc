@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "bus_error.h"
+#include "presets.h"
 #include "vtable.h"
 
 namespace tavrind {
@@ -156,6 +157,19 @@ void Service::client_gone(const std::string& name) {
       client);
 }
 
+bool Service::hold_preset(tavrin_preset::Preset preset, std::string source) {
+  std::string failure;
+  const TavrinStatus status = apply_preset(preset, device_, holdings_, source, failure);
+  preset_ = std::move(preset);
+  preset_source_ = std::move(source);
+  if (status != TAVRIN_OK) {
+    std::fprintf(stderr, "tavrind: preset: %s\n", failure.c_str());
+    return false;
+  }
+  std::fprintf(stderr, "tavrind: applied preset %s\n", preset_source_.c_str());
+  return true;
+}
+
 std::string Service::owner_of(sd_bus_message* m, bool scoped) {
   return scoped ? track_sender(m) : std::string();
 }
@@ -166,7 +180,16 @@ void Service::on_notice(const TavrinSessionNotice& notice) {
   sd_bus_emit_signal(bus_, path_.c_str(), kInterface, "SessionNotice", "ytt", notice.event,
                      static_cast<std::uint64_t>(notice.reconnects),
                      static_cast<std::uint64_t>(notice.restarts));
-  if (notice.event == TAVRIN_SESSION_STATE_RESTORED) holdings_.retry_pending();
+  if (notice.event == TAVRIN_SESSION_STATE_RESTORED) {
+    holdings_.retry_pending();
+    if (preset_) {
+      std::string failure;
+      if (apply_preset(settings_only(*preset_), device_, holdings_, preset_source_, failure) !=
+          TAVRIN_OK) {
+        std::fprintf(stderr, "tavrind: preset after restore: %s\n", failure.c_str());
+      }
+    }
+  }
   broadcast(RecordKind::Notice, notice_record(notice, monotonic_ns()));
 }
 

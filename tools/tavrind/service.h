@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include <systemd/sd-event.h>
 
 #include "holdings.h"
+#include "preset.h"
 #include "records.h"
 #include "stream_sink.h"
 #include "tavrin.h"
@@ -48,6 +50,11 @@ class Service {
   TavrinDevice* device() const { return device_; }
   const BoxIdentity& identity() const { return identity_; }
   const std::string& path() const { return path_; }
+
+  // Applies the preset now and keeps it to send its settings again
+  // whenever the session is restored; false (with why on stderr) when the
+  // box refused part of it.
+  bool hold_preset(tavrin_preset::Preset preset, std::string source);
 
   // What clients set that can be scoped to them.
   Holdings& holdings() { return holdings_; }
@@ -95,6 +102,8 @@ class Service {
   sd_bus_slot* object_slot_ = nullptr;
 
   Holdings holdings_;
+  std::optional<tavrin_preset::Preset> preset_;
+  std::string preset_source_;
 
   std::map<std::string, std::unique_ptr<Client>> clients_;
   std::vector<std::unique_ptr<InputFeed>> input_feeds_;
