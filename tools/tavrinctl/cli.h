@@ -28,6 +28,7 @@ struct Context {
   std::string port;
   std::string id;
   bool json = false;
+  bool direct = false;  // --direct: open the box even when tavrind holds it
 };
 
 // The box the command talks to and the global options.
