@@ -105,6 +105,14 @@ def client_role(argv):
             if kind in (0, 1):
                 seen.add((kind, cls, ident))
         print(" ".join(f"{k}:{c}:{i}" for k, c, i in sorted(seen)), flush=True)
+    elif role == "stage":
+        # Stages the image file given; prints the outcome.
+        with open(argv[3], "rb") as image:
+            try:
+                box.obj.StageFirmware(0, dbus.types.UnixFd(image), timeout=120)
+                print("staged", flush=True)
+            except dbus.DBusException as e:
+                print(e.get_dbus_name(), e.get_dbus_message(), flush=True)
     elif role == "stall":
         sock = open_stream(box, "WatchInput", dbus.Array([], signature="(yqyy)"))
         print("stalled", flush=True)
@@ -197,6 +205,8 @@ class ServiceTest(unittest.TestCase):
             ("SetPatch", (0, 0, 0, 0, b"\x00" * 513), "InvalidArgument"),
             ("SetRender", (9, False), "InvalidArgument"),
             ("Led", (9, 0, 0), "InvalidArgument"),
+            ("StageFirmware", (2, dbus.types.UnixFd(sys.stdin)), "InvalidArgument"),
+            ("AbortUpdate", (5,), "InvalidArgument"),
             ("WatchInput", (dbus.Array([(4, 1, 0, 0)] * 33, signature="(yqyy)"),),
              "InvalidArgument"),
             ("WatchInput", (dbus.Array([(4, 1, 0, 0)], signature="(yqyy)"),), "TrafficNotInput"),
@@ -308,6 +318,41 @@ class ServiceTest(unittest.TestCase):
         self.assertEqual(dropped, 0)
         self.assertGreater(stalled_dropped, 0)
         self.assertGreater(beside, 0.7 * alone)
+
+    def test_firmware_staging_runs_beside_other_calls_with_progress_signals(self):
+        image = os.path.join(self.tmp.name, "image.bin")
+        with open(image, "wb") as f:
+            f.write(os.urandom(256 * 1024))
+        monitor = subprocess.Popen(["dbus-monitor", "--address", self.address,
+                                    f"type='signal',interface='{IFACE}',member='FirmwareProgress'"],
+                                   stdout=subprocess.PIPE, text=True)
+        time.sleep(0.3)  # dbus-monitor registers its match
+        stager = self.client("stage", image)
+        # The staging has begun once its first progress signal is out.
+        for line in monitor.stdout:
+            if "member=FirmwareProgress" in line:
+                break
+        # While it runs the service answers others, and refuses a second
+        # firmware step.
+        with open(image, "rb") as f, self.assertRaises(dbus.DBusException) as caught:
+            self.box.obj.StageFirmware(1, dbus.types.UnixFd(f), timeout=120)
+        self.assertEqual(caught.exception.get_dbus_name(), "org.tavrin.Error.Busy")
+        answered_during = 0
+        while stager.poll() is None:
+            self.assert_serving()
+            answered_during += 1
+        self.assertEqual(stager.stdout.readline().strip(), "staged")
+        self.assertGreater(answered_during, 1)
+        monitor.terminate()
+        progress = 1 + monitor.communicate(timeout=5)[0].count("member=FirmwareProgress")
+        self.assertGreaterEqual(progress, 2)
+        # An empty image is refused by the library, after the read.
+        empty = os.path.join(self.tmp.name, "empty.bin")
+        open(empty, "wb").close()
+        with open(empty, "rb") as f, self.assertRaises(dbus.DBusException) as caught:
+            self.box.obj.StageFirmware(0, dbus.types.UnixFd(f))
+        self.assertEqual(caught.exception.get_dbus_name(), "org.tavrin.Error.InvalidArgument")
+        self.assertIn("image is empty", caught.exception.get_dbus_message())
 
     def test_session_notices_reach_streams_and_signals(self):
         monitor = subprocess.Popen(["dbus-monitor", "--address", self.address,

@@ -66,6 +66,11 @@ TAVRIND_HANDLER(method_set_name);
 TAVRIND_HANDLER(method_led);
 TAVRIND_HANDLER(method_reboot);
 
+TAVRIND_HANDLER(method_stage_firmware);
+TAVRIND_HANDLER(method_activate_firmware);
+TAVRIND_HANDLER(method_abort_update);
+TAVRIND_HANDLER(method_firmware_info);
+
 TAVRIND_HANDLER(method_watch_input);
 TAVRIND_HANDLER(method_session_notices);
 TAVRIND_HANDLER(method_logs);

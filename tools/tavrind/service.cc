@@ -62,6 +62,14 @@ Service::Service(sd_event* loop, sd_bus* bus, TavrinDevice* device, BoxIdentity 
 }
 
 Service::~Service() {
+  if (firmware_) {
+    // A staging ends at once when cancelled on the box; an activation is
+    // waited for.
+    tavrin_device_abort_update(device_, firmware_target_);
+    firmware_.reset();
+  }
+  sd_event_source_disable_unref(firmware_source_);
+  sd_bus_message_unref(firmware_call_);
   input_feeds_.clear();
   fanout_feeds_.clear();
   clients_.clear();
@@ -221,6 +229,52 @@ void Service::broadcast(RecordKind kind, const std::vector<std::uint8_t>& record
     if (feed->kind == kind && !feed->sink.send(record)) closed.push_back(feed.get());
   }
   for (FanoutFeed* feed : closed) end_fanout_feed(feed);
+}
+
+// ---- Firmware ----
+
+int Service::start_firmware(sd_bus_message* m, std::uint8_t target, FirmwareJob::Work work,
+                            sd_bus_error* error) {
+  if (firmware_) {
+    sd_bus_error_set(error, "org.tavrin.Error.Busy",
+                     "a firmware step is already running; wait for its reply");
+    return -EBUSY;
+  }
+  auto job = std::make_unique<FirmwareJob>();
+  if (!job->start(std::move(work))) return -errno;
+  const int r = sd_event_add_io(loop_, &firmware_source_, job->fd(), EPOLLIN,
+                                on_firmware_message, this);
+  if (r < 0) {
+    tavrin_device_abort_update(device_, target);
+    return r;
+  }
+  firmware_ = std::move(job);
+  firmware_target_ = target;
+  firmware_call_ = sd_bus_message_ref(m);
+  return 1;  // the reply comes when the step ends
+}
+
+int Service::on_firmware_message(sd_event_source*, int, uint32_t, void* userdata) {
+  auto* self = static_cast<Service*>(userdata);
+  const bool running = self->firmware_->take_messages([&](const FirmwareJob::Message& msg) {
+    if (!msg.done) {
+      sd_bus_emit_signal(self->bus_, self->path_.c_str(), kInterface, "FirmwareProgress", "tt",
+                         msg.sent, msg.total);
+      return;
+    }
+    if (msg.status == TAVRIN_OK) {
+      sd_bus_reply_method_return(self->firmware_call_, "");
+    } else {
+      sd_bus_reply_method_errorf(self->firmware_call_, error_name(msg.status).c_str(), "%s",
+                                 msg.text);
+    }
+  });
+  if (!running) {
+    self->firmware_source_ = sd_event_source_disable_unref(self->firmware_source_);
+    self->firmware_call_ = sd_bus_message_unref(self->firmware_call_);
+    self->firmware_.reset();
+  }
+  return 0;
 }
 
 // ---- Streams ----

@@ -16,6 +16,7 @@
 #include <systemd/sd-bus.h>
 #include <systemd/sd-event.h>
 
+#include "firmware_job.h"
 #include "holdings.h"
 #include "preset.h"
 #include "records.h"
@@ -67,6 +68,11 @@ class Service {
                         int& client_fd, sd_bus_error* error);
   int open_fanout_stream(sd_bus_message* m, RecordKind kind, int& client_fd, sd_bus_error* error);
 
+  // Runs a firmware step on the job thread and replies to m when it ends,
+  // sending FirmwareProgress signals meanwhile; one step at a time.
+  int start_firmware(sd_bus_message* m, std::uint8_t target, FirmwareJob::Work work,
+                     sd_bus_error* error);
+
   // A client's bus name went away: withdraw what it held, end its streams.
   void client_gone(const std::string& name);
 
@@ -90,6 +96,7 @@ class Service {
   static int on_input_ready(sd_event_source*, int, uint32_t, void* userdata);
   static int on_input_hangup(sd_event_source*, int, uint32_t, void* userdata);
   static int on_fanout_hangup(sd_event_source*, int, uint32_t, void* userdata);
+  static int on_firmware_message(sd_event_source*, int, uint32_t, void* userdata);
   static int on_name_gone(sd_bus_track* track, void* userdata);
   static int on_name_owner(sd_bus_message* reply, void* userdata, sd_bus_error* error);
 
@@ -108,6 +115,11 @@ class Service {
   std::map<std::string, std::unique_ptr<Client>> clients_;
   std::vector<std::unique_ptr<InputFeed>> input_feeds_;
   std::vector<std::unique_ptr<FanoutFeed>> fanout_feeds_;
+
+  std::unique_ptr<FirmwareJob> firmware_;
+  sd_event_source* firmware_source_ = nullptr;
+  sd_bus_message* firmware_call_ = nullptr;
+  std::uint8_t firmware_target_ = 0;
 
   TavrinSessionStream* notices_ = nullptr;
   sd_event_source* notice_source_ = nullptr;
