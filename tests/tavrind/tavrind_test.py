@@ -207,6 +207,8 @@ class ServiceTest(unittest.TestCase):
             ("Led", (9, 0, 0), "InvalidArgument"),
             ("StageFirmware", (2, dbus.types.UnixFd(sys.stdin)), "InvalidArgument"),
             ("AbortUpdate", (5,), "InvalidArgument"),
+            ("ClipBind", (0, 1, 9, 0, False), "InvalidArgument"),
+            ("ClipUnbind", (7, 1, 0), "InvalidArgument"),
             ("WatchInput", (dbus.Array([(4, 1, 0, 0)] * 33, signature="(yqyy)"),),
              "InvalidArgument"),
             ("WatchInput", (dbus.Array([(4, 1, 0, 0)], signature="(yqyy)"),), "TrafficNotInput"),
@@ -318,6 +320,25 @@ class ServiceTest(unittest.TestCase):
         self.assertEqual(dropped, 0)
         self.assertGreater(stalled_dropped, 0)
         self.assertGreater(beside, 0.7 * alone)
+
+    def test_clip_upload_settings_and_triggers(self):
+        o = self.box.obj
+        o.ClipUpload("# two frames and a gap\npress key:4\ngap 10\nrelease key:4\n")
+        o.ClipSettings(True, False, False)
+        o.ClipBind(0, 2, 1, 5, False)  # button 2 pressed toggles the clip
+        state, frames, loop, retain, ride, triggers = o.ClipStatus()
+        self.assertGreater(int(frames), 0)
+        self.assertEqual((bool(loop), bool(retain), bool(ride)), (True, False, False))
+        self.assertEqual([tuple(map(int, t)) for t in triggers], [(0, 2, 1, 5, 0)])
+        o.ClipCommand("unbind-all")
+        self.assertEqual(list(o.ClipStatus()[5]), [])
+        with self.assertRaises(dbus.DBusException) as caught:
+            o.ClipUpload("press key:4\nwobble 3\n")
+        self.assertEqual(caught.exception.get_dbus_name(), "org.tavrin.Error.InvalidArgument")
+        self.assertTrue(caught.exception.get_dbus_message().startswith("line 2: "))
+        with self.assertRaises(dbus.DBusException) as caught:
+            o.ClipCommand("fly")
+        self.assertIn("unknown clip command 'fly'", caught.exception.get_dbus_message())
 
     def test_firmware_staging_runs_beside_other_calls_with_progress_signals(self):
         image = os.path.join(self.tmp.name, "image.bin")

@@ -66,6 +66,13 @@ TAVRIND_HANDLER(method_set_name);
 TAVRIND_HANDLER(method_led);
 TAVRIND_HANDLER(method_reboot);
 
+TAVRIND_HANDLER(method_clip_upload);
+TAVRIND_HANDLER(method_clip_command);
+TAVRIND_HANDLER(method_clip_set);
+TAVRIND_HANDLER(method_clip_bind);
+TAVRIND_HANDLER(method_clip_unbind);
+TAVRIND_HANDLER(method_clip_status);
+
 TAVRIND_HANDLER(method_stage_firmware);
 TAVRIND_HANDLER(method_activate_firmware);
 TAVRIND_HANDLER(method_abort_update);
