@@ -131,7 +131,8 @@ class ServiceTest(unittest.TestCase):
         cls.address = await_line(bus_out)
         sim_out = os.path.join(cls.tmp.name, "sim")
         cls.frames = os.path.join(cls.tmp.name, "frames")
-        cls.sim = cls.spawn([SIM, "--serial-log", "--allow-imperfect", "--press-every", "20", "--motion-rate", "400"],
+        cls.sim = cls.spawn([SIM, "--serial-log", "--allow-imperfect", "--press-every", "20", "--motion-rate", "400",
+                             "--traffic-rate", "100"],
                             sim_out, cls.frames)
         cls.port = await_line(sim_out)
         svc_out = os.path.join(cls.tmp.name, "svc")
@@ -374,6 +375,36 @@ class ServiceTest(unittest.TestCase):
             self.box.obj.StageFirmware(0, dbus.types.UnixFd(f))
         self.assertEqual(caught.exception.get_dbus_name(), "org.tavrin.Error.InvalidArgument")
         self.assertIn("image is empty", caught.exception.get_dbus_message())
+
+    def test_caught_traffic_arrives_as_the_box_reports_it(self):
+        sock = open_stream(self.box, "WatchEvents",
+                           dbus.Array([(4, 1, 0, 0)], signature="(yqyy)"))  # hid-in id 1
+        records = read_records(sock, 4, 5, 5)
+        sock.close()
+        self.assertEqual(len(records), 5)
+        for _dropped, payload in records:
+            kind, _domain, _stamp = struct.unpack_from("<BBxxI", payload)
+            cls, direction, ident, _flags, _wire, captured = struct.unpack_from("<BBHBxHH",
+                                                                               payload, 8)
+            self.assertEqual((kind, cls, direction, ident, captured), (2, 4, 1, 1, 8))
+            self.assertEqual(len(payload), 18 + captured)
+
+    def test_a_client_holds_a_bounded_number_of_streams(self):
+        streams = [open_stream(self.box, "SessionNotices") for _ in range(16)]
+        with self.assertRaises(dbus.DBusException) as caught:
+            open_stream(self.box, "Logs")
+        self.assertEqual(caught.exception.get_dbus_name(), "org.tavrin.Error.InvalidArgument")
+        streams.pop().close()
+        # The service notices the closed end and takes the next one.
+        deadline = time.monotonic() + 5
+        while True:
+            try:
+                streams.append(open_stream(self.box, "Logs"))
+                break
+            except dbus.DBusException:
+                self.assertLess(time.monotonic(), deadline)
+        for s in streams:
+            s.close()
 
     def test_session_notices_reach_streams_and_signals(self):
         monitor = subprocess.Popen(["dbus-monitor", "--address", self.address,

@@ -79,6 +79,7 @@ TAVRIND_HANDLER(method_abort_update);
 TAVRIND_HANDLER(method_firmware_info);
 
 TAVRIND_HANDLER(method_watch_input);
+TAVRIND_HANDLER(method_watch_events);
 TAVRIND_HANDLER(method_session_notices);
 TAVRIND_HANDLER(method_logs);
 

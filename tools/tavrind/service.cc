@@ -27,11 +27,13 @@ struct Service::Client {
   }
 };
 
-// One client's input stream: the library subscription and the socket.
+// One client's input or catch stream: the library subscription (one of
+// the two) and the socket.
 struct Service::InputFeed {
   Service* service = nullptr;
   std::string owner;
   TavrinInputStream* stream = nullptr;
+  TavrinEventStream* events = nullptr;
   StreamSink sink;
   sd_event_source* ready = nullptr;
   sd_event_source* hangup = nullptr;
@@ -40,6 +42,7 @@ struct Service::InputFeed {
     sd_event_source_disable_unref(ready);
     sd_event_source_disable_unref(hangup);
     tavrin_input_stream_free(stream);
+    tavrin_event_stream_free(events);
   }
 };
 
@@ -279,16 +282,38 @@ int Service::on_firmware_message(sd_event_source*, int, uint32_t, void* userdata
 
 // ---- Streams ----
 
+namespace {
+
+// Streams one client may hold at once: each holds a library subscription
+// and two descriptors.
+constexpr std::size_t kStreamsPerClient = 16;
+
+}  // namespace
+
+bool Service::stream_allowed(sd_bus_message* m, sd_bus_error* error) {
+  const char* sender = sd_bus_message_get_sender(m);
+  const std::string name = sender != nullptr ? sender : "";
+  std::size_t held = 0;
+  for (const auto& f : input_feeds_) held += f->owner == name;
+  for (const auto& f : fanout_feeds_) held += f->owner == name;
+  if (held < kStreamsPerClient) return true;
+  bad_argument(error, "a client holds at most 16 streams; close one first");
+  return false;
+}
+
 int Service::open_input_stream(sd_bus_message* m, const std::vector<TavrinCatchFilter>& filters,
-                               int& client_fd, sd_bus_error* error) {
+                               bool caught, int& client_fd, sd_bus_error* error) {
+  if (!stream_allowed(m, error)) return -EMFILE;
   auto feed = std::make_unique<InputFeed>();
   feed->service = this;
   const TavrinStatus status =
-      tavrin_device_input_events(device_, filters.data(), filters.size(), &feed->stream);
+      caught ? tavrin_device_catch_events(device_, filters.data(), filters.size(), &feed->events)
+             : tavrin_device_input_events(device_, filters.data(), filters.size(), &feed->stream);
   if (status != TAVRIN_OK) return library_error(error, status);
   if (!feed->sink.open(client_fd)) return -errno;
-  int r = sd_event_add_io(loop_, &feed->ready, tavrin_input_stream_fd(feed->stream), EPOLLIN,
-                          on_input_ready, feed.get());
+  const int library_fd =
+      caught ? tavrin_event_stream_fd(feed->events) : tavrin_input_stream_fd(feed->stream);
+  int r = sd_event_add_io(loop_, &feed->ready, library_fd, EPOLLIN, on_input_ready, feed.get());
   if (r >= 0) {
     r = sd_event_add_io(loop_, &feed->hangup, feed->sink.fd(), EPOLLRDHUP, on_input_hangup,
                         feed.get());
@@ -303,7 +328,8 @@ int Service::open_input_stream(sd_bus_message* m, const std::vector<TavrinCatchF
 }
 
 int Service::open_fanout_stream(sd_bus_message* m, RecordKind kind, int& client_fd,
-                                sd_bus_error*) {
+                                sd_bus_error* error) {
+  if (!stream_allowed(m, error)) return -EMFILE;
   auto feed = std::make_unique<FanoutFeed>();
   feed->service = this;
   feed->kind = kind;
@@ -320,6 +346,17 @@ int Service::open_fanout_stream(sd_bus_message* m, RecordKind kind, int& client_
 }
 
 void Service::drain_input(InputFeed& feed) {
+  if (feed.events != nullptr) {
+    // Caught events are large; one record at a time off the heap.
+    auto event = std::make_unique<TavrinCatchEvent>();
+    while (tavrin_event_stream_try_recv(feed.events, event.get())) {
+      if (!feed.sink.send(catch_record(*event, monotonic_ns()))) {
+        end_input_feed(&feed);
+        return;
+      }
+    }
+    return;
+  }
   TavrinInputEvent event{};
   while (tavrin_input_stream_try_recv(feed.stream, &event)) {
     if (!feed.sink.send(input_record(event, monotonic_ns()))) {

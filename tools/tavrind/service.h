@@ -64,8 +64,10 @@ class Service {
   std::string owner_of(sd_bus_message* m, bool scoped);
 
   // Streams: each gets its own socket pair; the client's end is returned.
+  // Decoded input edges (catch = false) or caught events as the box sent
+  // them (catch = true) for the filters.
   int open_input_stream(sd_bus_message* m, const std::vector<TavrinCatchFilter>& filters,
-                        int& client_fd, sd_bus_error* error);
+                        bool caught, int& client_fd, sd_bus_error* error);
   int open_fanout_stream(sd_bus_message* m, RecordKind kind, int& client_fd, sd_bus_error* error);
 
   // Runs a firmware step on the job thread and replies to m when it ends,
@@ -87,6 +89,8 @@ class Service {
   void drain_notices();
   void drain_logs();
   void drain_input(InputFeed& feed);
+  // Whether the caller may open one more stream.
+  bool stream_allowed(sd_bus_message* m, sd_bus_error* error);
   void end_input_feed(InputFeed* feed);
   void end_fanout_feed(FanoutFeed* feed);
   void broadcast(RecordKind kind, const std::vector<std::uint8_t>& record);
