@@ -42,6 +42,18 @@ mask = "ff 0f"
 action = "patch"
 offset = 1
 payload = "aa"
+
+[clip]
+loop = true
+text = """
+press key:4
+gap 10
+release key:4
+"""
+
+[[clip.trigger]]
+usage = "button:2"
+action = "toggle"
 TOML
 
 cat >"$dir/bad.toml" <<'TOML'
@@ -60,6 +72,12 @@ class = "hid-in"
 match = "01"
 mask = "ff ff"
 action = "drop"
+
+[clip]
+text = """
+press key:4
+wobble 3
+"""
 TOML
 
 "$ctl" preset check "$dir/good.toml" | grep -q 'fine: 3 locks, 1 transform, 1 rewrite rule' \
@@ -72,6 +90,8 @@ grep -q "bad.toml:9: scale must be a whole number from -255 to 255" "$dir/proble
   || fail "no line for the scale: $(cat "$dir/problems")"
 grep -q "bad.toml:14: match and mask must hold as many bytes" "$dir/problems" \
   || fail "no line for the mask: $(cat "$dir/problems")"
+grep -q "bad.toml:20: clip text: unknown item 'wobble'" "$dir/problems" \
+  || fail "no line for the clip text: $(cat "$dir/problems")"
 printf 'x = [' >"$dir/syntax.toml"
 set +e
 "$ctl" preset check "$dir/syntax.toml" 2>"$dir/problems"
@@ -88,6 +108,10 @@ set -e
   || fail "a bad preset changed the locks: $(run locks)"
 
 run preset apply "$dir/good.toml"
+run clip status >"$dir/clip"
+grep -q 'loop on' "$dir/clip" || fail "the clip's loop was not set: $(cat "$dir/clip")"
+grep -q 'trigger *button:2 press -> toggle' "$dir/clip" || fail "no clip trigger: $(cat "$dir/clip")"
+grep -q 'counters *1 [1-9]' "$dir/clip" || fail "no clip frames: $(cat "$dir/clip")"
 run preset save "$dir/saved.toml"
 grep -q 'target = "key:4"' "$dir/saved.toml" || fail "key:4 not saved: $(cat "$dir/saved.toml")"
 grep -q 'payload = "aa"' "$dir/saved.toml" || fail "rule not saved whole"

@@ -8,7 +8,7 @@
 #include "bus_error.h"
 #include "methods.h"
 #include "service.h"
-#include "tavrinctl/clip_text.h"
+#include "clip_text.h"
 
 namespace tavrind {
 
