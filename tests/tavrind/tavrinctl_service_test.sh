@@ -55,9 +55,20 @@ grep -q 'busy' "$dir/direct.err" || fail "--direct: $(cat "$dir/direct.err")"
 grep -q "held by $name" "$dir/info.err" || fail "info: $(cat "$dir/info.err")"
 set -e
 
+# A preset goes through the service too: checked first, then applied.
+printf '[[lock]]\ntarget = "key:6"\n' >"$dir/preset.toml"
+"$ctl" --port "$port" preset apply "$dir/preset.toml" || fail "preset apply through the service"
+printf '[[lock]]\ntarget = "key:600"\n' >"$dir/bad.toml"
+set +e
+"$ctl" --port "$port" preset apply "$dir/bad.toml" 2>"$dir/bad.err"
+[ $? -eq 2 ] || fail "a bad preset through the service was not refused"
+set -e
+grep -q "bad.toml:2: target 'key:600'" "$dir/bad.err" || fail "bad preset: $(cat "$dir/bad.err")"
+
 kill -INT $watch_pid
 wait $watch_pid || fail "watch did not end cleanly on SIGINT"
 # The watch's lock went with it; the unscoped lock stays.
-for _ in $(seq 100); do [ "$(locks)" = "a(yyqyyn) 1 4 1 5 0 0 0" ] && break; sleep 0.02; done
-[ "$(locks)" = "a(yyqyyn) 1 4 1 5 0 0 0" ] || fail "after watch: $(locks)"
+kept="a(yyqyyn) 2 4 1 5 0 0 0 4 1 6 0 0 0"
+for _ in $(seq 100); do [ "$(locks)" = "$kept" ] && break; sleep 0.02; done
+[ "$(locks)" = "$kept" ] || fail "after watch: $(locks)"
 echo ok

@@ -89,6 +89,10 @@ def client_role(argv):
             getattr(box.obj, method)(*values, True)
         print("held", flush=True)
         signal.pause()
+    elif role == "preset":
+        box.obj.ApplyPreset(argv[3], True)
+        print("held", flush=True)
+        signal.pause()
     elif role == "press":
         ok = 0
         for _ in range(int(argv[3])):
@@ -299,6 +303,23 @@ class ServiceTest(unittest.TestCase):
                          [(0, 4, 0, 1, 4, 0, 2)])
         # The unscoped rule under the victim's is in force again.
         self.assertEqual([tuple(map(int, e)) for e in o.Rewrites()], [(4, 1, 0, 1)])
+
+    def test_a_scoped_preset_ends_with_its_client_and_a_bad_one_changes_nothing(self):
+        o = self.box.obj
+        with self.assertRaises(dbus.DBusException) as caught:
+            o.ApplyPreset('[[lock]]\ntarget = "key:4"\n\n[[lock]]\ntarget = "key:700"\n', False)
+        self.assertEqual(caught.exception.get_dbus_name(), "org.tavrin.Error.InvalidArgument")
+        self.assertIn("preset:5: target 'key:700'", caught.exception.get_dbus_message())
+        self.assertEqual(self.box.locks(), [])
+        holder = self.client("preset", '[[lock]]\ntarget = "key:8"\n[[lock]]\ngroup = "wheel"\n')
+        self.assertEqual(holder.stdout.readline().strip(), "held")
+        self.assertEqual(self.box.locks(), [(2, 0, 0, 0, 0), (4, 1, 8, 0, 0)])
+        holder.send_signal(signal.SIGKILL)
+        holder.wait(5)
+        deadline = time.monotonic() + 5
+        while self.box.locks() and time.monotonic() < deadline:
+            pass
+        self.assertEqual(self.box.locks(), [])
 
     def test_a_stalled_stream_does_not_slow_another(self):
         def rate(seconds):

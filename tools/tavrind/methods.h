@@ -73,6 +73,8 @@ TAVRIND_HANDLER(method_clip_bind);
 TAVRIND_HANDLER(method_clip_unbind);
 TAVRIND_HANDLER(method_clip_status);
 
+TAVRIND_HANDLER(method_apply_preset);
+
 TAVRIND_HANDLER(method_stage_firmware);
 TAVRIND_HANDLER(method_activate_firmware);
 TAVRIND_HANDLER(method_abort_update);

@@ -11,25 +11,27 @@ namespace {
 
 class HoldingsTarget : public tavrin_preset::Target {
  public:
-  HoldingsTarget(TavrinDevice* device, Holdings& holdings) : device_(device), holdings_(holdings) {}
+  HoldingsTarget(TavrinDevice* device, Holdings& holdings, std::string owner)
+      : device_(device), holdings_(holdings), owner_(std::move(owner)) {}
   TavrinDevice* device() override { return device_; }
   TavrinStatus lock(const tavrin_preset::Lock& lock) override {
-    if (lock.blanket) return holdings_.blanket("", lock.group, lock.direction, lock.scale);
+    if (lock.blanket) return holdings_.blanket(owner_, lock.group, lock.direction, lock.scale);
     const TavrinLockTarget& t = lock.target;
     if (t.target != TAVRIN_LOCK_TARGET_USAGE) {
-      return holdings_.lock("", {kAxisClass, t.target, lock.direction}, lock.scale);
+      return holdings_.lock(owner_, {kAxisClass, t.target, lock.direction}, lock.scale);
     }
     const std::uint8_t direction = t.usage.usage_class == TAVRIN_CLASS_MEDIA ? 0 : lock.direction;
-    return holdings_.lock("", {t.usage.usage_class, t.usage.id, direction}, lock.scale);
+    return holdings_.lock(owner_, {t.usage.usage_class, t.usage.id, direction}, lock.scale);
   }
-  TavrinStatus transform(const TavrinTransform& t) override { return holdings_.transform("", t); }
+  TavrinStatus transform(const TavrinTransform& t) override { return holdings_.transform(owner_, t); }
   TavrinStatus set_rewrite(const TavrinRewriteRule& rule) override {
-    return holdings_.set_rewrite("", rule);
+    return holdings_.set_rewrite(owner_, rule);
   }
 
  private:
   TavrinDevice* device_;
   Holdings& holdings_;
+  std::string owner_;
 };
 
 std::vector<std::string> preset_files(const std::string& path) {
@@ -73,8 +75,9 @@ std::optional<tavrin_preset::Preset> choose_preset(const std::string& path,
 }
 
 TavrinStatus apply_preset(const tavrin_preset::Preset& preset, TavrinDevice* device,
-                          Holdings& holdings, const std::string& source, std::string& failure) {
-  HoldingsTarget target(device, holdings);
+                          Holdings& holdings, const std::string& source, std::string& failure,
+                          const std::string& owner) {
+  HoldingsTarget target(device, holdings, owner);
   return tavrin_preset::apply(preset, target, source, failure);
 }
 

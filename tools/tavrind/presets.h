@@ -19,10 +19,12 @@ namespace tavrind {
 std::optional<tavrin_preset::Preset> choose_preset(const std::string& path,
                                                    const std::string& serial, std::string& source);
 
-// Applies a preset as unscoped changes recorded in `holdings`. Returns
-// TAVRIN_OK, or the refusal with `failure` naming the entry's line.
+// Applies a preset, its locks, transforms and rules recorded in
+// `holdings` under `owner` ("" for unscoped). Returns TAVRIN_OK, or the
+// refusal with `failure` naming the entry's line.
 TavrinStatus apply_preset(const tavrin_preset::Preset& preset, TavrinDevice* device,
-                          Holdings& holdings, const std::string& source, std::string& failure);
+                          Holdings& holdings, const std::string& source, std::string& failure,
+                          const std::string& owner = "");
 
 // What a restored session needs again: the preset without the locks,
 // transforms and rules the library re-sent itself.
