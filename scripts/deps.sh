@@ -15,6 +15,9 @@ packages="g++ cmake make ninja-build pkg-config libudev-dev libssl-dev libfmt-de
   umockdev libumockdev-dev libumockdev0 binutils
   libasan8 libubsan1 libtsan2 clang libclang-rt-14-dev
   libsystemd-dev libtomlplusplus-dev dbus-daemon python3-dbus libxml2-utils"
+# The Python package installs without network access from a virtual
+# environment that builds it with Debian's setuptools and wheel.
+packages="$packages python3-venv python3-setuptools python3-wheel"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -22,6 +22,7 @@ import ctypes as _ctypes
 import os as _os
 from typing import List as _List, Optional as _Optional
 
+from . import _args
 from . import _cstructs as _R
 from ._lib import LibraryNotFound, lib as _clib
 from .clip import Clip, ClipBuilder, ClipFrame
@@ -48,14 +49,27 @@ def open(path: _Optional[str | _os.PathLike[str]] = None,  # noqa: A001
          id: _Optional[str] = None) -> Device:
     """Opens a box: the one on serial port path, the one whose MAC (any
     separators, any case) or USB serial number (any case) is id, or, with
-    neither, the first box the port scan lists."""
+    neither, the first box the port scan lists. A path or id that is not
+    valid UTF-8 is refused by the library (InvalidArgumentError)."""
     if path is not None and id is not None:
-        raise ValueError("give a path or an id, not both")
+        raise _args.out_of_range("id", "give a path or an id, not both")
     if path is not None:
-        return Device(_opened(_clib.tavrin_device_open, _os.fsencode(path)))
+        if not isinstance(path, (str, bytes, _os.PathLike)):
+            raise _args.wrong_type("path", "a str or path", path)
+        return Device(_opened(_clib.tavrin_device_open, _c_text("path", _os.fsencode(path))))
     if id is not None:
-        return Device(_opened(_clib.tavrin_device_open_by_id, id.encode()))
+        if not isinstance(id, str):
+            raise _args.wrong_type("id", "a str", id)
+        # As typed: an id that is not UTF-8 reaches the library, which says so.
+        return Device(_opened(_clib.tavrin_device_open_by_id,
+                              _c_text("id", id.encode("utf-8", "surrogateescape"))))
     return Device(_opened(_clib.tavrin_device_find))
+
+
+def _c_text(name: str, raw: bytes) -> bytes:
+    if b"\0" in raw:
+        raise _args.out_of_range(name, f"{name} must not contain a NUL character, got {raw!r}")
+    return raw
 
 
 def find_mouse_box() -> Device:

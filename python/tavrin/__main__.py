@@ -2,21 +2,25 @@
 
     python3 -m tavrin [--port PATH | --id ID] [--json] info
     python3 -m tavrin [--port PATH | --id ID] flash FILE [--target 0|1] [--activate]
-    python3 -m tavrin list
+    python3 -m tavrin [--port PATH | --id ID] [--json] list
 
 info prints what the box reports about itself, the device it clones, its
 capabilities, health and rate, labelled as tavrinctl info labels them.
 flash stages a firmware image with a progress bar (one line per window
 when stdout is not a terminal); Ctrl-C cancels the transfer on the box.
+list prints the boxes that answer (only the one named with --port or --id).
 
-Exit codes: 0 done, 1 failed, 2 bad arguments, 3 no box found, 4 the box
-speaks another protocol; flash adds 5 refused by the box, 6 no answer,
-7 box gone, 130 interrupted.
+Exit codes (tavrinctl's table): 0 done, 1 failed otherwise, 2 bad argument
+or unusable file, 3 no box found, 4 the box speaks another protocol
+version, 5 the box refused a step, 6 the box stopped answering, 7 the box
+went away, 130 interrupted.
 """
 from __future__ import annotations
 
 import argparse
+import json
 import os
+import stat
 import sys
 import threading
 import time
@@ -24,54 +28,54 @@ from typing import Callable, Optional, Sequence, TypeVar
 
 import tavrin
 
+from . import _words as words
 from ._report import Section, print_json, print_text
+from ._words import (
+    EXIT_FAILURE,
+    EXIT_INTERRUPTED,
+    EXIT_NOT_FOUND,
+    EXIT_OK,
+    EXIT_USAGE,
+    Problem,
+    say,
+)
 
-EXIT_OK, EXIT_FAILURE, EXIT_USAGE, EXIT_NOT_FOUND, EXIT_PROTOCOL = 0, 1, 2, 3, 4
-EXIT_REFUSED, EXIT_TIMEOUT, EXIT_DISCONNECTED, EXIT_INTERRUPTED = 5, 6, 7, 130
-
-PROG = "tavrin"
 T = TypeVar("T")
 
+# The largest firmware image flash takes: what a chip's slot holds.
+MAX_IMAGE_BYTES = 64 << 20
 
-def say(text: str) -> None:
-    print(f"{PROG}: {text}", file=sys.stderr)
 
+class Stop(Exception):
+    """Ends the command with a problem already put in the user's words."""
 
-def report_failure(what: str, error: tavrin.TavrinError) -> int:
-    """Prints the failure with its status name; the exit code for it."""
-    say(f"{what}: {error.message} ({error.name})")
-    if isinstance(error, tavrin.NotFoundError):
-        say("is the box plugged in? --port PATH opens any port")
-        return EXIT_NOT_FOUND
-    if isinstance(error, tavrin.ProtocolVersionError):
-        say(f"the box speaks protocol {error.box_version}; this package needs "
-            f"{tavrin.ABI_VERSION} (update the box's firmware or the library)")
-        return EXIT_PROTOCOL
-    if isinstance(error, tavrin.InvalidArgumentError):
-        return EXIT_USAGE
-    return EXIT_FAILURE
+    def __init__(self, problem: Problem) -> None:
+        super().__init__(problem.sentence)
+        self.problem = problem
 
 
 def open_target(args: argparse.Namespace) -> tavrin.Device:
-    return tavrin.open(path=args.port, id=args.id)
-
-
-def opening_what(args: argparse.Namespace) -> str:
-    if args.port:
-        return "opening the box"
-    return "opening the box by id" if args.id else "finding a box"
+    """The box the arguments name; Stop when it cannot be opened."""
+    try:
+        return tavrin.open(path=args.port, id=args.id)
+    except tavrin.TavrinError as e:
+        raise Stop(words.opening(args.port, args.id, e)) from None
 
 
 # ---- info ----
 
 
 def read_section(key: str, title: str, query: Callable[[], T],
-                 fill: Callable[[Section, T], None]) -> Section:
+                 fill: Callable[[Section, T], None],
+                 failures: list[tavrin.TavrinError]) -> Section:
+    """The section filled from query; a failure is noted in the section
+    and added to failures."""
     section = Section(key, title)
     try:
         fill(section, query())
     except tavrin.TavrinError as e:
         section.error = e.message
+        failures.append(e)
     return section
 
 
@@ -128,34 +132,80 @@ def fill_rate(s: Section, r: tavrin.Rate) -> None:
 
 
 def run_info(args: argparse.Namespace) -> int:
-    try:
-        device = open_target(args)
-    except tavrin.TavrinError as e:
-        return report_failure(opening_what(args), e)
-    with device:
+    failures: list[tavrin.TavrinError] = []
+    with open_target(args) as device:
         sections = [
-            read_section("version", "Box", device.query_version, fill_version),
-            read_section("clone", "Cloned device", device.device_info, fill_device_info),
-            read_section("caps", "Capabilities", device.caps, fill_caps),
-            read_section("health", "Health", device.query_health, fill_health),
-            read_section("rate", "Report rate", device.query_rate, fill_rate),
+            read_section("version", "Box", device.query_version, fill_version, failures),
+            read_section("clone", "Cloned device", device.device_info, fill_device_info,
+                         failures),
+            read_section("caps", "Capabilities", device.caps, fill_caps, failures),
+            read_section("health", "Health", device.query_health, fill_health, failures),
+            read_section("rate", "Report rate", device.query_rate, fill_rate, failures),
         ]
     (print_json if args.json else print_text)(sections, sys.stdout)
     sys.stdout.flush()
-    if any(s.error for s in sections):
-        say("some values could not be read")
-        return EXIT_FAILURE
+    if failures:
+        raise Stop(words.reading(failures[0]))
     return EXIT_OK
 
 
 # ---- list ----
 
 
+def normalised_id(text: str) -> str:
+    """An id's letters and digits in lower case, as the library compares ids."""
+    return "".join(c for c in text.lower() if c.isalnum())
+
+
+def has_id(box: tavrin.BoxInfo, box_id: str) -> bool:
+    want = normalised_id(box_id)
+    if normalised_id(box.version.mac_text) == want:
+        return True
+    serial = box.port.serial
+    return serial is not None and serial.lower() in (box_id.lower(), want)
+
+
+def box_on_port(port: str) -> tavrin.BoxInfo:
+    """The list entry of the box on port, asked directly (a port the scan
+    does not list, such as the simulator's, works too)."""
+    with open_target(argparse.Namespace(port=port, id=None)) as device:
+        version = device.query_version()
+        try:
+            device_info: Optional[tavrin.DeviceInfo] = device.device_info()
+        except tavrin.TavrinError:
+            device_info = None
+    real = os.path.realpath(port)
+    scanned = [p for p in tavrin.find_ports() if os.path.realpath(p.path) == real]
+    port_info = scanned[0] if scanned else tavrin.PortInfo(port, 0, 0, None)
+    return tavrin.BoxInfo(port_info, version, device_info)
+
+
+def listed_boxes(args: argparse.Namespace) -> list[tavrin.BoxInfo]:
+    if args.port is not None:
+        return [box_on_port(args.port)]
+    boxes = tavrin.list()
+    if args.id is not None:
+        boxes = [box for box in boxes if has_id(box, args.id)]
+        if not boxes:
+            raise Stop(Problem(f"no attached box has the id {args.id} (a MAC address or USB "
+                               "serial number)", EXIT_NOT_FOUND))
+    if not boxes:
+        raise Stop(Problem("no box found: is one plugged in? --port PATH asks any serial "
+                           "port", EXIT_NOT_FOUND))
+    return boxes
+
+
 def run_list(args: argparse.Namespace) -> int:
-    for box in tavrin.list():
-        serial = box.port.serial or "-"
-        print(f"{box.port.path}  {serial}  {box.version.name}  "
-              f"firmware {box.version.firmware_text}  protocol {box.version.proto}")
+    for box in listed_boxes(args):
+        v = box.version
+        if args.json:
+            print(json.dumps({"path": box.port.path, "serial": box.port.serial,
+                              "name": v.name, "mac": v.mac_text,
+                              "firmware": v.firmware_text, "protocol": v.proto},
+                             ensure_ascii=False, separators=(",", ":")))
+        else:
+            print(f"{box.port.path}  {box.port.serial or '-'}  {v.name}  "
+                  f"firmware {v.firmware_text}  protocol {v.proto}")
     return EXIT_OK
 
 
@@ -224,25 +274,6 @@ class FlashProgress:
         self.out.flush()
 
 
-def explain_flash_failure(what: str, error: tavrin.TavrinError, target: int) -> int:
-    say(f"{what}: {error.message}")
-    if isinstance(error, tavrin.UpdateFailedError):
-        if "already open on that chip" in error.message:
-            say(f"an earlier update was left open; cancel it with abort_update({target}) "
-                "and flash again")
-        return EXIT_REFUSED
-    if isinstance(error, tavrin.TavrinTimeoutError):
-        say("the box stopped answering; check the cable, cancel the update and flash again")
-        return EXIT_TIMEOUT
-    if isinstance(error, (tavrin.TransportError, tavrin.DisconnectedError)):
-        say("the box went away during the update; plug it back in, cancel the update and "
-            "flash again")
-        return EXIT_DISCONNECTED
-    if isinstance(error, tavrin.InvalidArgumentError):
-        return EXIT_USAGE
-    return EXIT_FAILURE
-
-
 def stage_with_progress(device: tavrin.Device, image: bytes, target: int,
                         progress: FlashProgress) -> Optional[tavrin.TavrinError]:
     """Stages the image on a worker thread while this thread waits, so that
@@ -275,37 +306,69 @@ def stage_with_progress(device: tavrin.Device, image: bytes, target: int,
     return outcome[0]
 
 
-def run_flash(args: argparse.Namespace) -> int:
+def unusable(path: str, reason: str) -> Stop:
+    return Stop(Problem(f"{path}: {reason}", EXIT_USAGE))
+
+
+def too_large(path: str, size: int) -> Stop:
+    return unusable(path, f"{size} bytes is more than a firmware slot holds "
+                          f"({MAX_IMAGE_BYTES} bytes, 64 MiB)")
+
+
+def read_image(path: str) -> bytes:
+    """The firmware image in the file at path; Stop (exit 2) naming the
+    file and the reason when it cannot be used, before the box is touched."""
     try:
-        with open(args.file, "rb") as f:
-            image = f.read()
+        info = os.stat(path)
+        if stat.S_ISDIR(info.st_mode):
+            raise unusable(path, "is a directory, not a firmware image")
+        if not stat.S_ISREG(info.st_mode):
+            raise unusable(path, "is not a regular file (a device or pipe has no end to "
+                                 "read to)")
+        if info.st_size > MAX_IMAGE_BYTES:
+            raise too_large(path, info.st_size)
+        with open(path, "rb") as f:
+            image = f.read(MAX_IMAGE_BYTES + 1)
     except OSError as e:
-        say(f"cannot read {args.file}: {e.strerror}")
-        return EXIT_FAILURE
+        raise unusable(path, f"cannot be read: {(e.strerror or str(e)).lower()}") from None
+    if len(image) > MAX_IMAGE_BYTES:  # it grew after the size was read
+        raise too_large(path, len(image))
     if not image:
-        say(f"{args.file} is empty; there is nothing to flash")
-        return EXIT_USAGE
-    try:
-        device = open_target(args)
-    except tavrin.TavrinError as e:
-        return report_failure(opening_what(args), e)
-    with device:
+        raise unusable(path, "is empty; there is nothing to flash")
+    return image
+
+
+def run_flash(args: argparse.Namespace) -> int:
+    image = read_image(args.file)
+    with open_target(args) as device:
         print(f"flashing {args.file} ({len(image)} bytes) to chip {args.target}", flush=True)
         progress = FlashProgress(sys.stdout, sys.stdout.isatty())
         failure = stage_with_progress(device, image, args.target, progress)
         if failure is not None:
-            return explain_flash_failure("flashing", failure, args.target)
+            raise Stop(words.flashing("staging", args.target, failure))
         print(f"staged {len(image)} bytes on chip {args.target}")
         if args.activate:
             try:
                 device.activate_firmware()
             except tavrin.TavrinError as e:
-                return explain_flash_failure("activating", e, args.target)
+                raise Stop(words.flashing("activating", args.target, e)) from None
             print("activated; the box now verifies its new firmware")
     return EXIT_OK
 
 
 # ---- arguments ----
+
+
+EXIT_CODES = """exit codes (as tavrinctl's):
+  0    done
+  1    failed otherwise
+  2    a bad argument, or a file that cannot be used
+  3    no box found
+  4    the box speaks another protocol version
+  5    the box refused a step
+  6    the box stopped answering
+  7    the box went away
+  130  interrupted"""
 
 
 class Parser(argparse.ArgumentParser):
@@ -316,7 +379,8 @@ class Parser(argparse.ArgumentParser):
 
 def parser() -> argparse.ArgumentParser:
     p = Parser(prog="python3 -m tavrin",
-               description="Ask or flash a Tavrin box through libtavrin.")
+               description="Ask or flash a Tavrin box through libtavrin.",
+               epilog=EXIT_CODES, formatter_class=argparse.RawDescriptionHelpFormatter)
     where = p.add_mutually_exclusive_group()
     where.add_argument("--port", metavar="PATH", help="the box's serial port")
     where.add_argument("--id", metavar="ID", help="the box's MAC or USB serial number")
@@ -328,7 +392,8 @@ def parser() -> argparse.ArgumentParser:
     info = commands.add_parser(
         "info", help="the box, the device it clones, its capabilities, health and rate")
     info.set_defaults(run=run_info)
-    listing = commands.add_parser("list", help="the boxes that answer, one per line")
+    listing = commands.add_parser(
+        "list", help="the boxes that answer, one per line (only the one --port or --id names)")
     listing.set_defaults(run=run_list)
     flash = commands.add_parser("flash", help="stage a firmware image, with a progress bar")
     flash.add_argument("file", metavar="FILE")
@@ -340,9 +405,36 @@ def parser() -> argparse.ArgumentParser:
 
 
 def main(argv: Optional[Sequence[str]] = None) -> int:
-    args = parser().parse_args(argv)
-    return args.run(args)
+    """Runs one command; its exit code. Every failure ends as a message on
+    stderr and an exit code of the table above, never as a traceback."""
+    as_json = False
+    try:
+        args = parser().parse_args(argv)
+        as_json = args.json
+        return args.run(args)
+    except Stop as stop:
+        return words.report(stop.problem, as_json)
+    except KeyboardInterrupt:
+        return words.report(Problem("interrupted", EXIT_INTERRUPTED), as_json)
+    except BrokenPipeError:
+        # Whoever read our output stopped reading (list | head -1): say
+        # nothing more on that pipe, as the interpreter would at exit.
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(devnull, sys.stdout.fileno())
+        os.close(devnull)
+        return EXIT_FAILURE
+    except MemoryError:
+        return words.report(Problem("out of memory", EXIT_FAILURE), as_json)
+    except tavrin.TavrinError as e:  # a failure no command put in other words
+        return words.report(Problem("the box or the library failed", words.code_for(e), e),
+                            as_json)
+    except Exception as e:  # noqa: BLE001  (the last line of defence: one line, no traceback)
+        return words.report(Problem(f"unexpected failure: {type(e).__name__}: {e}",
+                                    EXIT_FAILURE), as_json)
 
 
 if __name__ == "__main__":
+    # File names and ids that are not UTF-8 come back as typed, not as an error.
+    for stream in (sys.stdout, sys.stderr):
+        stream.reconfigure(errors="surrogateescape")
     sys.exit(main())

@@ -4,7 +4,7 @@ The library frees a handle on its _free call, and a call still running on
 that handle in another thread would then touch freed memory. A Handle
 counts the calls inside it: close() marks it closed, and whichever of
 close() and the last running call comes second frees it. Calls after
-close() raise ValueError.
+close() raise HandleClosedError (a ValueError).
 """
 from __future__ import annotations
 
@@ -12,13 +12,15 @@ import threading
 from contextlib import contextmanager
 from typing import Callable, Iterator, Optional, TypeVar
 
+from .errors import HandleClosedError, InternalError, Status
+
 
 class Handle:
     """May be used and closed from any thread."""
 
     def __init__(self, ptr: int, free: Callable[[int], None], what: str) -> None:
-        if not ptr:
-            raise ValueError(f"no {what} handle")
+        if not ptr:  # a constructor or clone of the library gave nothing back
+            raise InternalError(Status.ERR_INTERNAL, f"the library made no {what} handle")
         self._ptr: Optional[int] = ptr
         self._free = free
         self._what = what
@@ -34,7 +36,7 @@ class Handle:
     def use(self) -> Iterator[int]:
         with self._lock:
             if self._closed:
-                raise ValueError(f"the {self._what} is closed")
+                raise HandleClosedError(self._what)
             self._users += 1
             ptr = self._ptr
         try:

@@ -13,7 +13,9 @@ from __future__ import annotations
 import ctypes
 from typing import Iterable, Optional, TypeVar
 
+from . import _args
 from . import _cstructs as R
+from ._args import I16, U8, U16
 from ._handle import Handle, Owner
 from ._lib import lib
 from .errors import check
@@ -29,6 +31,10 @@ from .records import (
     SetupPacket,
     Usage,
 )
+
+
+def _usage(value: object) -> Usage:
+    return _args.instance("usage", value, Usage, "Usage.key(4)")
 
 
 def _buffer(data: bytes) -> Optional[ctypes.Array]:
@@ -52,33 +58,42 @@ class _Steps(Owner):
 
     def edge(self: S, usage: Usage, action: Action) -> S:
         """Adds an edge: action SOFT_RELEASE, PRESS or FORCE_RELEASE."""
-        return self._call("edge", usage._to_c(), int(action))
+        return self._call("edge", _usage(usage)._to_c(), _args.member("action", action, Action))
 
     def press(self: S, usage: Usage) -> S:
-        return self._call("press", usage._to_c())
+        return self._call("press", _usage(usage)._to_c())
 
     def release(self: S, usage: Usage) -> S:
-        return self._call("release", usage._to_c())
+        return self._call("release", _usage(usage)._to_c())
 
     def force_release(self: S, usage: Usage) -> S:
-        return self._call("force_release", usage._to_c())
+        return self._call("force_release", _usage(usage)._to_c())
 
     def move(self: S, dx: int, dy: int) -> S:
-        return self._call("move", dx, dy)
+        """Cursor motion; dx and dy are -32768 to 32767."""
+        return self._call("move", _args.integer("dx", dx, I16), _args.integer("dy", dy, I16))
 
     def wheel(self: S, value: int) -> S:
-        return self._call("wheel", value)
+        """Wheel motion, -32768 to 32767."""
+        return self._call("wheel", _args.integer("value", value, I16))
 
     def pan(self: S, value: int) -> S:
-        return self._call("pan", value)
+        """Pan motion, -32768 to 32767."""
+        return self._call("pan", _args.integer("value", value, I16))
 
     def raw(self: S, endpoint: int, direction: Direction, data: bytes = b"") -> S:
-        """Adds a raw report; direction must be IN or OUT by the time it is
-        appended."""
-        return self._call("raw", endpoint, int(direction), _buffer(data), len(data))
+        """Adds a raw report to endpoint 0 to 255; direction must be IN or
+        OUT by the time it is appended."""
+        data = _args.data("data", data)
+        return self._call("raw", _args.integer("endpoint", endpoint, U8),
+                          _args.member("direction", direction, Direction), _buffer(data),
+                          len(data))
 
     def transfer(self: S, target: int, setup: SetupPacket, out_data: bytes = b"") -> S:
-        """Adds a control transfer (OUT data copied)."""
+        """Adds a control transfer to target 0 to 255 (OUT data copied)."""
+        target = _args.integer("target", target, U8)
+        setup = _args.instance("setup", setup, SetupPacket)
+        out_data = _args.data("out_data", out_data)
         return self._call("transfer", target, setup._to_c(), _buffer(out_data), len(out_data))
 
     def clear(self: S) -> S:
@@ -114,12 +129,14 @@ class ClipBuilder(_Steps):
 
     def frame(self, frame: ClipFrame) -> "ClipBuilder":
         """Appends a copy of the frame; the caller keeps its frame."""
+        frame = _args.instance("frame", frame, ClipFrame)
         with frame._handle.use() as f:
             return self._call("frame", f)
 
     def gap(self, value: int) -> "ClipBuilder":
-        """Appends a gap; a gap of 0 appends nothing."""
-        return self._call("gap", value)
+        """Appends a gap of 0 to 65535 (in the box's unit); a gap of 0
+        appends nothing."""
+        return self._call("gap", _args.integer("value", value, U16))
 
 
 class Clip(Owner):
@@ -138,6 +155,7 @@ class Clip(Owner):
     def append(self, builder: ClipBuilder) -> None:
         """Checks every frame of the builder, then sends its entries in frames
         of at most 512 bytes. Nothing is sent when a frame fails a check."""
+        builder = _args.instance("builder", builder, ClipBuilder)
         with builder._handle.use() as b:
             self._call(lib.tavrin_clip_append, b)
 
@@ -167,17 +185,19 @@ class Clip(Owner):
         self._call(lib.tavrin_clip_clear)
 
     def set_loop(self, on: bool) -> None:
-        self._call(lib.tavrin_clip_set_loop, on)
+        self._call(lib.tavrin_clip_set_loop, _args.flag("on", on))
 
     def set_retain(self, on: bool) -> None:
-        self._call(lib.tavrin_clip_set_retain, on)
+        self._call(lib.tavrin_clip_set_retain, _args.flag("on", on))
 
     def set_ride(self, on: bool) -> None:
-        self._call(lib.tavrin_clip_set_ride, on)
+        self._call(lib.tavrin_clip_set_ride, _args.flag("on", on))
 
     def set_autolock(self, groups: Iterable[Blanket]) -> None:
         """Blanket groups locked while the clip plays; empty for none."""
-        data = bytes(int(g) for g in groups)
+        if isinstance(groups, (str, bytes)) or not hasattr(groups, "__iter__"):
+            raise _args.wrong_type("groups", "a list of Blanket groups", groups)
+        data = bytes(_args.member(f"groups[{i}]", g, Blanket) for i, g in enumerate(groups))
         self._call(lib.tavrin_clip_set_autolock, _buffer(data), len(data))
 
     @property
@@ -199,17 +219,21 @@ class Clip(Owner):
 
     def bind(self, trigger: ClipTrigger) -> None:
         """Binding a trigger with the (usage, edge) of a bound one replaces it."""
+        trigger = _args.instance("trigger", trigger, ClipTrigger)
         self._call(lib.tavrin_clip_bind, trigger._to_c())
 
     def unbind(self, usage: Usage, edge: Edge) -> None:
-        self._call(lib.tavrin_clip_unbind, usage._to_c(), int(edge))
+        self._call(lib.tavrin_clip_unbind, _usage(usage)._to_c(),
+                   _args.member("edge", edge, Edge))
 
     def bind_packet(self, trigger: ClipPacketTrigger) -> None:
+        trigger = _args.instance("trigger", trigger, ClipPacketTrigger)
         self._call(lib.tavrin_clip_bind_packet, ctypes.byref(trigger._to_c()))
 
     def unbind_packet(self, trigger: ClipPacketTrigger) -> None:
         """A packet trigger is identified by class, id, direction, match and
         mask; unbinding reads only those."""
+        trigger = _args.instance("trigger", trigger, ClipPacketTrigger)
         self._call(lib.tavrin_clip_unbind_packet, ctypes.byref(trigger._to_c()))
 
     def clear_triggers(self) -> None:

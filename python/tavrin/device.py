@@ -4,7 +4,9 @@ from __future__ import annotations
 import ctypes
 from typing import Callable, Iterable, Optional, TypeVar
 
+from . import _args
 from . import _cstructs as R
+from ._args import I16, U8, U16, U32
 from ._handle import Handle, Owner
 from ._lib import PROGRESS_FN, lib
 from .clip import Clip
@@ -50,6 +52,31 @@ from .records import (
 from .streams import EventStream, InputStream, LogStream, SessionNotices
 
 T = TypeVar("T")
+
+# The longest name set_name takes, in UTF-8 bytes: the box reports no more
+# of its name than this in its version reply, so a longer one would read
+# back cut short.
+NAME_BYTES = 32
+
+# The longest timeout transfer() takes, in seconds (the library's is in
+# milliseconds, 32-bit).
+LONGEST_TRANSFER_TIMEOUT = 0xFFFF_FFFF / 1000
+
+
+def _usage(value: object) -> Usage:
+    """The usage argument: a Usage. A bare number is refused because it
+    does not say whether it is a button, a key or a media control."""
+    if isinstance(value, Usage):
+        return value
+    if isinstance(value, int) and not isinstance(value, bool):
+        raise _args.ArgumentTypeError(
+            "usage", f"usage must be a Usage, not the bare number {value}: say which one, "
+                     f"Usage.button({value}), Usage.key({value}) or Usage.media({value})")
+    raise _args.wrong_type("usage", "a Usage such as Usage.key(4)", value)
+
+
+def _direction(value: object) -> Direction:
+    return _args.member("direction", value, Direction)
 
 # Called after each window of chunks the box has acknowledged: image bytes
 # sent and acknowledged so far, of total.
@@ -176,7 +203,7 @@ class Device(Owner):
     def query_rewrite_entry(self, index: int) -> RewriteRule:
         """Rule `index` of the box's table, whole."""
         return self._query(lib.tavrin_device_query_rewrite_entry, R.TavrinRewriteRule,
-                           RewriteRule._from_c, index)
+                           RewriteRule._from_c, _args.integer("index", index, U8))
 
     def query_patches(self) -> PatchSet:
         """The staged patches, summarised."""
@@ -186,7 +213,7 @@ class Device(Owner):
     def query_patch_entry(self, index: int) -> Patch:
         """Staged patch `index`, with its data."""
         return self._query(lib.tavrin_device_query_patch_entry, R.TavrinPatch,
-                           Patch._from_c, index)
+                           Patch._from_c, _args.integer("index", index, U8))
 
     def query_catch(self) -> CatchState:
         """The box's own view of its catch table."""
@@ -205,32 +232,40 @@ class Device(Owner):
         it down, FORCE_RELEASE holds it up. Press and force release are
         remembered and asserted again after a reconnect or a box restart,
         even when this call's frame failed to go out."""
-        self._call(lib.tavrin_device_inject, usage._to_c(), int(action))
+        self._call(lib.tavrin_device_inject, _usage(usage)._to_c(),
+                   _args.member("action", action, Action))
 
     def press(self, usage: Usage) -> None:
         """Holds the usage down (remembered, like inject with PRESS)."""
-        self._call(lib.tavrin_device_press, usage._to_c())
+        self._call(lib.tavrin_device_press, _usage(usage)._to_c())
 
     def soft_release(self, usage: Usage) -> None:
         """Drops the host's override of the usage."""
-        self._call(lib.tavrin_device_soft_release, usage._to_c())
+        self._call(lib.tavrin_device_soft_release, _usage(usage)._to_c())
 
     def force_release(self, usage: Usage) -> None:
         """Holds the usage up (remembered, like inject with FORCE_RELEASE)."""
-        self._call(lib.tavrin_device_force_release, usage._to_c())
+        self._call(lib.tavrin_device_force_release, _usage(usage)._to_c())
 
     def move_rel(self, dx: int, dy: int, now: bool = False) -> None:
         """Relative cursor motion, never remembered: queued behind the box's
-        pending motion, or emitted at once with now."""
+        pending motion, or emitted at once with now. dx and dy are -32768
+        to 32767."""
+        dx, dy = _args.integer("dx", dx, I16), _args.integer("dy", dy, I16)
+        now = _args.flag("now", now)
         fn = lib.tavrin_device_move_rel_now if now else lib.tavrin_device_move_rel
         self._call(fn, dx, dy)
 
     def wheel(self, delta: int, now: bool = False) -> None:
-        """Wheel motion, queued or (now) emitted at once; never remembered."""
+        """Wheel motion (delta -32768 to 32767), queued or (now) emitted at
+        once; never remembered."""
+        delta, now = _args.integer("delta", delta, I16), _args.flag("now", now)
         self._call(lib.tavrin_device_wheel_now if now else lib.tavrin_device_wheel, delta)
 
     def pan(self, delta: int, now: bool = False) -> None:
-        """Pan motion, queued or (now) emitted at once; never remembered."""
+        """Pan motion (delta -32768 to 32767), queued or (now) emitted at
+        once; never remembered."""
+        delta, now = _args.integer("delta", delta, I16), _args.flag("now", now)
         self._call(lib.tavrin_device_pan_now if now else lib.tavrin_device_pan, delta)
 
     def flush_motion(self) -> None:
@@ -244,7 +279,9 @@ class Device(Owner):
     def move_axis(self, motion: Motion, timing: Timing = Timing.QUEUED,
                   pending: Pending = Pending.KEEP) -> None:
         """Any motion with its timing and the treatment of the pending motion."""
-        self._call(lib.tavrin_device_move_axis, motion._to_c(), int(timing), int(pending))
+        motion = _args.instance("motion", motion, Motion, "Motion.cursor(1, 0)")
+        self._call(lib.tavrin_device_move_axis, motion._to_c(),
+                   _args.member("timing", timing, Timing), _args.member("pending", pending, Pending))
 
     # ---- locks and scaling ----
 
@@ -252,48 +289,56 @@ class Device(Owner):
         """Blocks an axis or usage (remembered and asserted again after a
         reconnect or a box restart). Buttons, keys and media take no WITH or
         AGAINST; a media lock always applies to both directions."""
-        self._call(lib.tavrin_device_lock, lock_target(target), int(direction))
+        self._call(lib.tavrin_device_lock, lock_target(target), _direction(direction))
 
     def unlock(self, target: Target, direction: Direction = Direction.BOTH) -> None:
         """Lets the axis or usage pass again."""
-        self._call(lib.tavrin_device_unlock, lock_target(target), int(direction))
+        self._call(lib.tavrin_device_unlock, lock_target(target), _direction(direction))
 
     def scale(self, target: Target, scale: int, direction: Direction = Direction.BOTH) -> None:
         """Keeps scale percent of the physical value, -255 to 255: 0 blocks,
         100 passes, above 100 amplifies, negative reverses (axes only)."""
-        self._call(lib.tavrin_device_scale, lock_target(target), int(direction), scale)
+        self._call(lib.tavrin_device_scale, lock_target(target), _direction(direction),
+                   _args.integer("scale", scale, I16))
 
     def lock_all(self, group: Blanket, direction: Direction = Direction.BOTH) -> None:
         """Locks a whole blanket group."""
-        self._call(lib.tavrin_device_lock_all, int(group), int(direction))
+        self._call(lib.tavrin_device_lock_all, _args.member("group", group, Blanket),
+                   _direction(direction))
 
     def unlock_all(self, group: Blanket, direction: Direction = Direction.BOTH) -> None:
         """Unlocks a whole blanket group."""
-        self._call(lib.tavrin_device_unlock_all, int(group), int(direction))
+        self._call(lib.tavrin_device_unlock_all, _args.member("group", group, Blanket),
+                   _direction(direction))
 
     def scale_all(self, group: Blanket, scale: int,
                   direction: Direction = Direction.BOTH) -> None:
-        """Scales a whole blanket group."""
-        self._call(lib.tavrin_device_scale_all, int(group), int(direction), scale)
+        """Scales a whole blanket group (scale as for scale())."""
+        self._call(lib.tavrin_device_scale_all, _args.member("group", group, Blanket),
+                   _direction(direction), _args.integer("scale", scale, I16))
 
     # ---- transforms ----
 
     def transform(self, transform: Transform) -> None:
         """Adds a transform (remembered; at most 32 held; adding a held
         (source, dest) pair again replaces it)."""
+        transform = _args.instance("transform", transform, Transform, "Transform.swap(...)")
         self._call(lib.tavrin_device_transform, ctypes.byref(transform._to_c()))
 
     def untransform(self, transform: Transform) -> None:
         """Removes the (source, dest) pair; the op is not compared."""
+        transform = _args.instance("transform", transform, Transform, "Transform.swap(...)")
         self._call(lib.tavrin_device_untransform, ctypes.byref(transform._to_c()))
 
     def transform_remap(self, source: Target, dest: Target) -> None:
         """Remaps source onto dest; the targets are checked first."""
-        self._call(lib.tavrin_device_transform_remap, lock_target(source), lock_target(dest))
+        self._call(lib.tavrin_device_transform_remap, lock_target(source, "source"),
+                   lock_target(dest, "dest"))
 
     def transform_swap(self, a: Axis, b: Axis) -> None:
         """Swaps two axes."""
-        self._call(lib.tavrin_device_transform_swap, int(a), int(b))
+        self._call(lib.tavrin_device_transform_swap, _args.member("a", a, Axis),
+                   _args.member("b", b, Axis))
 
     def clear_transforms(self) -> None:
         """Removes every transform."""
@@ -304,10 +349,12 @@ class Device(Owner):
     def set_rewrite(self, rule: RewriteRule) -> None:
         """Sets a rewrite rule; needs the imperfect-clone opt-in. Rules are
         remembered and sent again after a reconnect or a box restart."""
+        rule = _args.instance("rule", rule, RewriteRule)
         self._call(lib.tavrin_device_set_rewrite, ctypes.byref(rule._to_c()))
 
     def remove_rewrite(self, rule: RewriteRule) -> None:
         """Removes the rule with this identity; needs no opt-in."""
+        rule = _args.instance("rule", rule, RewriteRule)
         self._call(lib.tavrin_device_remove_rewrite, ctypes.byref(rule._to_c()))
 
     def clear_rewrite(self) -> None:
@@ -317,6 +364,7 @@ class Device(Owner):
     def set_patch(self, patch: Patch) -> None:
         """Stages a patch. Patches are not remembered: after a reconnect or
         a box restart stage them again."""
+        patch = _args.instance("patch", patch, Patch)
         self._call(lib.tavrin_device_set_patch, ctypes.byref(patch._to_c()))
 
     def apply_patch(self) -> None:
@@ -330,14 +378,23 @@ class Device(Owner):
     # ---- raw reports and control transfers ----
 
     def raw(self, endpoint: int, direction: Direction, data: bytes = b"") -> None:
-        """Puts data (at most 510 bytes) onto an endpoint of the clone, IN or OUT."""
+        """Puts data (at most 510 bytes) onto endpoint (0 to 255) of the
+        clone, IN or OUT."""
+        endpoint = _args.integer("endpoint", endpoint, U8)
+        direction, data = _direction(direction), _args.data("data", data)
         buf = (ctypes.c_uint8 * len(data)).from_buffer_copy(data) if data else None
-        self._call(lib.tavrin_device_raw, endpoint, int(direction), buf, len(data))
+        self._call(lib.tavrin_device_raw, endpoint, direction, buf, len(data))
 
     def transfer(self, selector: int, setup: SetupPacket, out_data: bytes = b"",
                  timeout: Optional[float] = None) -> TransferResult:
         """Has the box run a control request and returns its status and
-        reply data. Waits up to 1.5 s, or timeout seconds."""
+        reply data. selector is 0 to 255. Waits up to 1.5 s, or timeout
+        seconds (up to about 49 days)."""
+        selector = _args.integer("selector", selector, U8)
+        setup = _args.instance("setup", setup, SetupPacket)
+        out_data = _args.data("out_data", out_data)
+        if timeout is not None:
+            timeout = _args.seconds("timeout", timeout, LONGEST_TRANSFER_TIMEOUT)
         buf = (ctypes.c_uint8 * len(out_data)).from_buffer_copy(out_data) if out_data else None
         out = R.TavrinTransferResult()
         if timeout is None:
@@ -355,7 +412,8 @@ class Device(Owner):
         return LogStream(self._open(lib.tavrin_device_logs))
 
     def catch_events(self, filters: Iterable[CatchFilter]) -> EventStream:
-        """Subscribes to caught events matching any of the filters."""
+        """Subscribes to caught events matching any of the filters (one
+        CatchFilter or several)."""
         array, count = filters_array(filters)
         return EventStream(self._open(lib.tavrin_device_catch_events, array, count))
 
@@ -379,43 +437,53 @@ class Device(Owner):
     def allow_imperfect_clones(self, allow: bool = True) -> None:
         """Opts in to imperfect clones, or withdraws the opt-in (which also
         forgets every rewrite rule and consuming clip packet trigger)."""
-        self._call(lib.tavrin_device_allow_imperfect_clones, allow)
+        self._call(lib.tavrin_device_allow_imperfect_clones, _args.flag("allow", allow))
 
     def set_movement_riding(self, enabled: bool, milliseconds: int = 0) -> None:
-        """Off, or riding for milliseconds (0 is sent as 1 ms, above 65535 as 65535)."""
-        self._call(lib.tavrin_device_set_movement_riding, int(enabled), milliseconds)
+        """Off, or riding for milliseconds, 0 to 4294967295 (0 is sent as
+        1 ms, above 65535 as 65535)."""
+        self._call(lib.tavrin_device_set_movement_riding, int(_args.flag("enabled", enabled)),
+                   _args.integer("milliseconds", milliseconds, U32))
 
     def set_emit_pace(self, mode: int, value: int = 0, extra: int = 0) -> None:
-        """Mode 0 to 2; value is used with mode 2 only; extra 0 for none."""
-        self._call(lib.tavrin_device_set_emit_pace, mode, value, extra)
+        """Mode 0 to 2; value (0 to 65535) is used with mode 2 only; extra
+        0 to 65535, 0 for none."""
+        self._call(lib.tavrin_device_set_emit_pace, _args.integer("mode", mode, U8),
+                   _args.integer("value", value, U16), _args.integer("extra", extra, U16))
 
     def set_bearing(self, milliseconds: int, mode: int = 0) -> None:
-        """Bearing duration (0 for none) and mode 0 or 1."""
-        self._call(lib.tavrin_device_set_bearing, milliseconds, mode)
+        """Bearing duration in milliseconds, 0 (none) to 65535, and mode 0 or 1."""
+        self._call(lib.tavrin_device_set_bearing,
+                   _args.integer("milliseconds", milliseconds, U16),
+                   _args.integer("mode", mode, U8))
 
     def set_render(self, mode: int, flag: bool = False) -> None:
         """Render mode 0 to 3 and its flag."""
-        self._call(lib.tavrin_device_set_render, mode, flag)
+        self._call(lib.tavrin_device_set_render, _args.integer("mode", mode, U8),
+                   _args.flag("flag", flag))
 
     def set_spread(self, value: int) -> None:
-        """The spread value."""
-        self._call(lib.tavrin_device_set_spread, value)
+        """The spread value, 0 to 65535."""
+        self._call(lib.tavrin_device_set_spread, _args.integer("value", value, U16))
 
     def set_name(self, name: str) -> None:
-        """UTF-8, at most 511 bytes."""
-        self._call(lib.tavrin_device_set_name, name.encode())
+        """Names the box: text of at most 32 bytes once encoded as UTF-8
+        (32 ASCII characters; fewer for other characters), the most the box
+        reports back in query_version().name. No NUL character."""
+        self._call(lib.tavrin_device_set_name, _args.text("name", name, NAME_BYTES))
 
     def clear_name(self) -> None:
         """Clears the box's name."""
         self._call(lib.tavrin_device_clear_name)
 
     def led(self, target: int, mode: int, value: int = 0) -> None:
-        """Target 0 to 2, mode 0 to 3."""
-        self._call(lib.tavrin_device_led, target, mode, value)
+        """Target 0 to 2, mode 0 to 3, value 0 to 255."""
+        self._call(lib.tavrin_device_led, _args.integer("target", target, U8),
+                   _args.integer("mode", mode, U8), _args.integer("value", value, U8))
 
     def reboot(self, target: int) -> None:
         """Target 0 to 3."""
-        self._call(lib.tavrin_device_reboot, target)
+        self._call(lib.tavrin_device_reboot, _args.integer("target", target, U8))
 
     def reset(self) -> None:
         """Forgets everything the session holds for the box, ends every catch
@@ -443,7 +511,13 @@ class Device(Owner):
         thread after each window the box acknowledged; an exception it
         raises is raised again once the staging has ended. A failed staging
         is left as it is on the box: cancel it with abort_update, which may
-        be called from another thread while the staging runs."""
+        be called from another thread while the staging runs. image is
+        bytes (at most 4294967295 of them, and no more than the box's slot
+        holds)."""
+        image = _args.data("image", image, 0xFFFF_FFFF)
+        target = _args.integer("target", target, U8)
+        if progress is not None and not callable(progress):
+            raise _args.wrong_type("progress", "a callable taking (sent, total)", progress)
         raised: list[BaseException] = []
 
         def on_window(_user: object, sent: int, total: int) -> None:
@@ -468,4 +542,4 @@ class Device(Owner):
 
     def abort_update(self, target: int = 0) -> None:
         """Cancels the update open on chip target (0 or 1)."""
-        self._call(lib.tavrin_device_abort_update, target)
+        self._call(lib.tavrin_device_abort_update, _args.integer("target", target, U8))

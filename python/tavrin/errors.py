@@ -1,10 +1,17 @@
-"""The exceptions a failing libtavrin call raises.
+"""The exceptions a failing call raises; every one is a TavrinError.
 
 Every function of the library that can fail returns a status; the binding
 turns any status but success into an exception of the class STATUS_ERRORS
 names for it. Each carries the status number, its name as the library
 gives it (tavrin_status_name) and the library's message for the failure
 (tavrin_last_error_message, read on the failing thread).
+
+The package checks arguments before it calls the library: a value outside
+what the C argument holds raises InvalidArgumentError (also a ValueError),
+a value of the wrong type ArgumentTypeError (also a TypeError), a call on a
+closed object HandleClosedError; each names the argument and sends nothing.
+A stream's recv(timeout) that runs out raises TavrinTimeoutError (also a
+TimeoutError).
 """
 from __future__ import annotations
 
@@ -107,7 +114,8 @@ class ProtocolVersionError(TavrinError):
 
 
 class TavrinTimeoutError(TavrinError, builtins.TimeoutError):
-    """A query or transfer got no reply in time."""
+    """A query or transfer got no reply in time, or a stream's recv(timeout)
+    had nothing within its timeout. Also a builtin TimeoutError."""
 
 
 class DisconnectedError(TavrinError):
@@ -123,7 +131,35 @@ class UpdateFailedError(TavrinError):
 
 
 class InvalidArgumentError(TavrinError, ValueError):
-    """A null pointer or an out-of-range value was passed."""
+    """An argument out of its range: refused by this package before the
+    call (argument names it, and the message gives the value and the range
+    allowed) or by the library (argument is None). Nothing was sent."""
+
+    argument: Optional[str] = None
+
+    @classmethod
+    def of_argument(cls, argument: str, message: str) -> "InvalidArgumentError":
+        error = cls(Status.ERR_INVALID_ARGUMENT, message)
+        error.argument = argument
+        return error
+
+
+class ArgumentTypeError(TavrinError, TypeError):
+    """An argument of the wrong type, refused by this package before the
+    call; argument names it and the message says what it takes. Nothing was
+    sent. Its status is ERR_INVALID_ARGUMENT, as the library would report."""
+
+    def __init__(self, argument: str, message: str) -> None:
+        super().__init__(Status.ERR_INVALID_ARGUMENT, message)
+        self.argument = argument
+
+
+class HandleClosedError(InvalidArgumentError):
+    """A call on a device, stream, clip, frame, builder or timeline that was
+    closed already. Nothing was sent."""
+
+    def __init__(self, what: str) -> None:
+        super().__init__(Status.ERR_INVALID_ARGUMENT, f"the {what} is closed")
 
 
 class InternalError(TavrinError):
@@ -270,6 +306,7 @@ STATUS_ERRORS: dict[Status, type[TavrinError]] = {
 }
 for _status, _cls in STATUS_ERRORS.items():
     _cls.status = int(_status)
+ArgumentTypeError.status = int(Status.ERR_INVALID_ARGUMENT)
 
 
 def error_for(status: int, message: Optional[str] = None) -> TavrinError:
@@ -302,6 +339,8 @@ __all__ = [
     "PayloadTooLongError",
     "UpdateFailedError",
     "InvalidArgumentError",
+    "ArgumentTypeError",
+    "HandleClosedError",
     "InternalError",
     "RefusedError",
     "CatchTableFullError",

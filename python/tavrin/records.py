@@ -8,11 +8,14 @@ equal to the plain numbers the box sends.
 from __future__ import annotations
 
 import ctypes
+import dataclasses
 import enum
 from dataclasses import dataclass
 from typing import Iterable, Optional, Sequence, Union
 
+from . import _args
 from . import _cstructs as R
+from ._args import I16, U8, U16, Range
 from ._lib import lib
 
 
@@ -23,6 +26,21 @@ def _text(raw: bytes) -> str:
 def _bytes_of(array: ctypes.Array, length: Optional[int] = None) -> bytes:
     data = bytes(array)
     return data if length is None else data[:length]
+
+
+def _set(record: object, name: str, value: object) -> None:
+    """Stores a checked (and so possibly normalised) value in a frozen record."""
+    object.__setattr__(record, name, value)
+
+
+def _trusted(cls, *values):
+    """A record as the library handed it back. Its values are what a C
+    record held, so the argument checks are skipped: a box may report a
+    class or id this package refuses to send (a key id above 255)."""
+    record = object.__new__(cls)
+    for f, value in zip(dataclasses.fields(cls), values):
+        _set(record, f.name, value)
+    return record
 
 
 def _fill(array: ctypes.Array, data: bytes, what: str) -> int:
@@ -258,16 +276,26 @@ class Usage:
     usage_class: UsageClass
     id: int
 
+    def __post_init__(self) -> None:
+        usage_class = _args.member("usage_class", self.usage_class, UsageClass)
+        top = 0xFFFF if usage_class == UsageClass.MEDIA else 0xFF
+        _set(self, "usage_class", usage_class)
+        _set(self, "id", _args.integer("id", self.id, Range(0, top),
+                                       f"a {usage_class.name.lower()} id"))
+
     @classmethod
     def button(cls, id: int) -> "Usage":
+        """Button id, 0 to 255."""
         return cls(UsageClass.BUTTON, id)
 
     @classmethod
     def key(cls, id: int) -> "Usage":
+        """Key id (a HID keyboard usage), 0 to 255."""
         return cls(UsageClass.KEY, id)
 
     @classmethod
     def media(cls, id: int) -> "Usage":
+        """Media control id (a HID consumer usage), 0 to 65535."""
         return cls(UsageClass.MEDIA, id)
 
     def _to_c(self) -> R.TavrinUsage:
@@ -275,7 +303,7 @@ class Usage:
 
     @classmethod
     def _from_c(cls, c: R.TavrinUsage) -> "Usage":
-        return cls(_enum(UsageClass, c.usage_class), c.id)
+        return _trusted(cls, _enum(UsageClass, c.usage_class), c.id)
 
     def __str__(self) -> str:
         name = self.usage_class.name.lower() if isinstance(self.usage_class, UsageClass) \
@@ -294,6 +322,12 @@ class Motion:
     wheel: int = 0
     pan: int = 0
 
+    def __post_init__(self) -> None:
+        """Each delta is -32768 to 32767."""
+        _set(self, "kind", _args.member("kind", self.kind, MotionKind))
+        for name in ("dx", "dy", "wheel", "pan"):
+            _set(self, name, _args.integer(name, getattr(self, name), I16))
+
     @classmethod
     def cursor(cls, dx: int, dy: int) -> "Motion":
         return cls(MotionKind.CURSOR, dx=dx, dy=dy)
@@ -311,7 +345,7 @@ class Motion:
 
     @classmethod
     def _from_c(cls, c: R.TavrinMotion) -> "Motion":
-        return cls(_enum(MotionKind, c.kind), c.dx, c.dy, c.wheel, c.pan)
+        return _trusted(cls, _enum(MotionKind, c.kind), c.dx, c.dy, c.wheel, c.pan)
 
 
 @dataclass(frozen=True)
@@ -323,18 +357,25 @@ class LockTarget:
 
     def __post_init__(self) -> None:
         if (self.axis is None) == (self.usage is None):
-            raise ValueError("a lock target names an axis or a usage, not both or neither")
+            raise _args.out_of_range("target", "a lock target names an axis or a usage, "
+                                               "not both or neither")
+        if self.axis is not None:
+            _set(self, "axis", _args.member("axis", self.axis, Axis))
+        else:
+            _args.instance("usage", self.usage, Usage, "Usage.key(4)")
 
     @classmethod
-    def of(cls, what: "Target") -> "LockTarget":
-        """A target from an Axis, a Usage or a LockTarget."""
+    def of(cls, what: "Target", name: str = "target") -> "LockTarget":
+        """A target from an Axis, a Usage or a LockTarget; name is the
+        argument's name in the error for anything else."""
         if isinstance(what, LockTarget):
             return what
         if isinstance(what, Usage):
             return cls(usage=what)
         if isinstance(what, Axis):
             return cls(axis=what)
-        raise TypeError(f"a lock target is an Axis, a Usage or a LockTarget, not {what!r}")
+        raise _args.wrong_type(name, "an Axis, a Usage or a LockTarget (Axis.X, "
+                                     "Usage.button(1))", what)
 
     def _to_c(self) -> R.TavrinLockTarget:
         if self.usage is not None:
@@ -344,15 +385,15 @@ class LockTarget:
     @classmethod
     def _from_c(cls, c: R.TavrinLockTarget) -> "LockTarget":
         if c.target == LOCK_TARGET_USAGE:
-            return cls(usage=Usage._from_c(c.usage))
-        return cls(axis=_enum(Axis, c.target))
+            return _trusted(cls, None, Usage._from_c(c.usage))
+        return _trusted(cls, _enum(Axis, c.target), None)
 
 
 Target = Union[Axis, Usage, LockTarget]
 
 
-def lock_target(what: Target) -> R.TavrinLockTarget:
-    return LockTarget.of(what)._to_c()
+def lock_target(what: Target, name: str = "target") -> R.TavrinLockTarget:
+    return LockTarget.of(what, name)._to_c()
 
 
 # ---- sessions ---------------------------------------------------------
@@ -714,12 +755,13 @@ class Locks:
         matching entries the smallest in magnitude wins, the negative one on
         a tie; 100 when nothing matches."""
         return lib.tavrin_locks_scale_of(ctypes.byref(self._to_c()), lock_target(target),
-                                         int(direction))
+                                         _args.member("direction", direction, Direction))
 
     def is_locked(self, target: Target, direction: Direction = Direction.BOTH) -> bool:
         """True when that scale is 0 (in BOTH: for POSITIVE and NEGATIVE alike)."""
         return bool(lib.tavrin_locks_is_locked(ctypes.byref(self._to_c()),
-                                               lock_target(target), int(direction)))
+                                               lock_target(target),
+                                               _args.member("direction", direction, Direction)))
 
 
 @dataclass(frozen=True)
@@ -732,6 +774,11 @@ class Transform:
     source: LockTarget
     dest: LockTarget
 
+    def __post_init__(self) -> None:
+        _set(self, "op", _args.member("op", self.op, TransformOp))
+        _set(self, "source", LockTarget.of(self.source, "source"))
+        _set(self, "dest", LockTarget.of(self.dest, "dest"))
+
     @classmethod
     def remap(cls, source: Target, dest: Target) -> "Transform":
         return cls(TransformOp.REMAP, LockTarget.of(source), LockTarget.of(dest))
@@ -742,8 +789,8 @@ class Transform:
 
     @classmethod
     def _from_c(cls, c: R.TavrinTransform) -> "Transform":
-        return cls(_enum(TransformOp, c.op), LockTarget._from_c(c.source),
-                   LockTarget._from_c(c.dest))
+        return _trusted(cls, _enum(TransformOp, c.op), LockTarget._from_c(c.source),
+                        LockTarget._from_c(c.dest))
 
     def _to_c(self) -> R.TavrinTransform:
         return R.TavrinTransform(int(self.op), 0, self.source._to_c(), self.dest._to_c())
@@ -779,12 +826,25 @@ class RewriteRule:
     payload: bytes = b""
     offset: int = 0
 
+    def __post_init__(self) -> None:
+        """id and offset are 0 to 65535."""
+        _set(self, "rewrite_class", _args.member("rewrite_class", self.rewrite_class,
+                                                 RewriteClass))
+        _set(self, "id", _args.integer("id", self.id, U16))
+        _set(self, "direction", _args.member("direction", self.direction, Direction))
+        _set(self, "action", _args.member("action", self.action, RewriteAction))
+        _set(self, "match", _args.data("match", self.match, 16))
+        _set(self, "mask", _args.data("mask", self.mask, 16))
+        _set(self, "payload", _args.data("payload", self.payload, 512))
+        _set(self, "offset", _args.integer("offset", self.offset, U16))
+
     @classmethod
     def _from_c(cls, c: R.TavrinRewriteRule) -> "RewriteRule":
-        return cls(_enum(RewriteClass, c.rewrite_class), c.id, _enum(Direction, c.direction),
-                   _enum(RewriteAction, c.action), _bytes_of(c.match, min(c.match_len, 16)),
-                   _bytes_of(c.mask, min(c.mask_len, 16)),
-                   _bytes_of(c.payload, min(c.payload_len, 512)), c.offset)
+        return _trusted(cls, _enum(RewriteClass, c.rewrite_class), c.id,
+                        _enum(Direction, c.direction), _enum(RewriteAction, c.action),
+                        _bytes_of(c.match, min(c.match_len, 16)),
+                        _bytes_of(c.mask, min(c.mask_len, 16)),
+                        _bytes_of(c.payload, min(c.payload_len, 512)), c.offset)
 
     def _to_c(self) -> R.TavrinRewriteRule:
         c = R.TavrinRewriteRule(int(self.rewrite_class), 0, self.id, int(self.direction),
@@ -838,6 +898,13 @@ class Patch:
     param16: int = 0
     data: bytes = b""
 
+    def __post_init__(self) -> None:
+        """section, param1 and param2 are 0 to 255, param16 0 to 65535."""
+        for name in ("section", "param1", "param2"):
+            _set(self, name, _args.integer(name, getattr(self, name), U8))
+        _set(self, "param16", _args.integer("param16", self.param16, U16))
+        _set(self, "data", _args.data("data", self.data, 512))
+
     @classmethod
     def _from_c(cls, c: R.TavrinPatch) -> "Patch":
         return cls(c.section, c.param1, c.param2, c.param16,
@@ -884,6 +951,12 @@ class SetupPacket:
     value: int = 0
     index: int = 0
     length: int = 0
+
+    def __post_init__(self) -> None:
+        """request_type and request are 0 to 255; value, index and length 0 to 65535."""
+        for name, allowed in (("request_type", U8), ("request", U8), ("value", U16),
+                              ("index", U16), ("length", U16)):
+            _set(self, name, _args.integer(name, getattr(self, name), allowed))
 
     _from_c = _plain_record()
 
@@ -934,10 +1007,17 @@ class CatchFilter:
     direction: Direction = Direction.BOTH
     capture: int = 0
 
+    def __post_init__(self) -> None:
+        """id is 0 to 65535, capture 0 to 255."""
+        _set(self, "catch_class", _args.member("catch_class", self.catch_class, CatchClass))
+        _set(self, "id", _args.integer("id", self.id, U16))
+        _set(self, "direction", _args.member("direction", self.direction, Direction))
+        _set(self, "capture", _args.integer("capture", self.capture, U8))
+
     @classmethod
     def _from_c(cls, c: R.TavrinCatchFilter) -> "CatchFilter":
-        return cls(_enum(CatchClass, c.catch_class), c.id, _enum(Direction, c.direction),
-                   c.capture)
+        return _trusted(cls, _enum(CatchClass, c.catch_class), c.id,
+                        _enum(Direction, c.direction), c.capture)
 
     def _to_c(self) -> R.TavrinCatchFilter:
         return R.TavrinCatchFilter(int(self.catch_class), 0, self.id, int(self.direction),
@@ -956,33 +1036,39 @@ class CatchFilter:
 
     @classmethod
     def traffic(cls, catch_class: CatchClass, id: int) -> "CatchFilter":
-        return cls._from_c(lib.tavrin_catch_filter_traffic(int(catch_class), id))
+        return cls._from_c(lib.tavrin_catch_filter_traffic(
+            _args.member("catch_class", catch_class, CatchClass), _args.integer("id", id, U16)))
 
     @classmethod
     def traffic_class(cls, catch_class: CatchClass) -> "CatchFilter":
-        return cls._from_c(lib.tavrin_catch_filter_traffic_class(int(catch_class)))
+        return cls._from_c(lib.tavrin_catch_filter_traffic_class(
+            _args.member("catch_class", catch_class, CatchClass)))
 
     @classmethod
     def watch(cls, usage: Usage) -> "CatchFilter":
-        return cls._from_c(lib.tavrin_catch_filter_watch(usage._to_c()))
+        return cls._from_c(lib.tavrin_catch_filter_watch(
+            _args.instance("usage", usage, Usage, "Usage.key(4)")._to_c()))
 
     @classmethod
     def watch_class(cls, usage_class: UsageClass) -> "CatchFilter":
-        return cls._from_c(lib.tavrin_catch_filter_watch_class(int(usage_class)))
+        return cls._from_c(lib.tavrin_catch_filter_watch_class(
+            _args.member("usage_class", usage_class, UsageClass)))
 
     @classmethod
     def watch_axis(cls, axis: Axis) -> "CatchFilter":
-        return cls._from_c(lib.tavrin_catch_filter_watch_axis(int(axis)))
+        return cls._from_c(lib.tavrin_catch_filter_watch_axis(_args.member("axis", axis, Axis)))
 
     @classmethod
     def watch_axes(cls) -> "CatchFilter":
         return cls._from_c(lib.tavrin_catch_filter_watch_axes())
 
     def with_direction(self, direction: Direction) -> "CatchFilter":
-        return self._from_c(lib.tavrin_catch_filter_with_direction(self._to_c(), int(direction)))
+        return self._from_c(lib.tavrin_catch_filter_with_direction(
+            self._to_c(), _args.member("direction", direction, Direction)))
 
     def with_capture(self, capture: int) -> "CatchFilter":
-        return self._from_c(lib.tavrin_catch_filter_with_capture(self._to_c(), capture))
+        return self._from_c(lib.tavrin_catch_filter_with_capture(
+            self._to_c(), _args.integer("capture", capture, U8)))
 
     def on_press(self) -> "CatchFilter":
         return self._from_c(lib.tavrin_catch_filter_on_press(self._to_c()))
@@ -998,11 +1084,20 @@ class CatchFilter:
 
     def same_address(self, other: "CatchFilter") -> bool:
         """True when both occupy one catch-table entry (capture ignored)."""
+        other = _args.instance("other", other, CatchFilter)
         return bool(lib.tavrin_catch_filter_same_address(self._to_c(), other._to_c()))
 
 
-def filters_array(filters: Iterable[CatchFilter]) -> tuple[ctypes.Array, int]:
-    items = list(filters)
+def filters_array(filters: Union[CatchFilter, Iterable[CatchFilter]]) -> tuple[ctypes.Array, int]:
+    """The C array of filters: one CatchFilter, or an iterable of them."""
+    if isinstance(filters, CatchFilter):
+        items = [filters]
+    else:
+        if isinstance(filters, (str, bytes)) or not hasattr(filters, "__iter__"):
+            raise _args.wrong_type("filters", "a CatchFilter or a list of them", filters)
+        items = list(filters)
+        for i, f in enumerate(items):
+            _args.instance(f"filters[{i}]", f, CatchFilter, "CatchFilter.watch_class(...)")
     array = (R.TavrinCatchFilter * max(len(items), 1))(*(f._to_c() for f in items))
     return array, len(items)
 
@@ -1071,6 +1166,7 @@ class UsageEvent:
 
     def is_held(self, usage: Usage) -> bool:
         """True when the report holds that usage."""
+        usage = _args.instance("usage", usage, Usage, "Usage.key(4)")
         return bool(lib.tavrin_usage_event_is_held(ctypes.byref(self._to_c().u.usage),
                                                    usage._to_c()))
 
@@ -1256,6 +1352,7 @@ class ClipStatus:
                    tuple(Usage._from_c(c.held[i]) for i in range(min(c.held_count, 256))))
 
     def is_held(self, usage: Usage) -> bool:
+        usage = _args.instance("usage", usage, Usage, "Usage.key(4)")
         c = R.TavrinClipStatus(self.state)
         c.held_count = len(self.held)
         for i, u in enumerate(self.held):
@@ -1273,10 +1370,16 @@ class ClipTrigger:
     action: ClipCommand
     consume: bool = False
 
+    def __post_init__(self) -> None:
+        _args.instance("usage", self.usage, Usage, "Usage.key(4)")
+        _set(self, "edge", _args.member("edge", self.edge, Edge))
+        _set(self, "action", _args.member("action", self.action, ClipCommand))
+        _set(self, "consume", _args.flag("consume", self.consume))
+
     @classmethod
     def _from_c(cls, c: R.TavrinClipTrigger) -> "ClipTrigger":
-        return cls(Usage._from_c(c.usage), _enum(Edge, c.edge), _enum(ClipCommand, c.action),
-                   bool(c.consume))
+        return _trusted(cls, Usage._from_c(c.usage), _enum(Edge, c.edge),
+                        _enum(ClipCommand, c.action), bool(c.consume))
 
     def _to_c(self) -> R.TavrinClipTrigger:
         return R.TavrinClipTrigger(self.usage._to_c(), int(self.edge), int(self.action),
@@ -1301,12 +1404,25 @@ class ClipPacketTrigger:
     once_per_run: bool = False
     selector: int = 0
 
+    def __post_init__(self) -> None:
+        """id is 0 to 65535, selector 0 to 255, match and mask at most 16 bytes."""
+        _set(self, "catch_class", _args.member("catch_class", self.catch_class, CatchClass))
+        _set(self, "id", _args.integer("id", self.id, U16))
+        _set(self, "direction", _args.member("direction", self.direction, Direction))
+        _set(self, "action", _args.member("action", self.action, ClipCommand))
+        _set(self, "match", _args.data("match", self.match, 16))
+        _set(self, "mask", _args.data("mask", self.mask, 16))
+        _set(self, "consume", _args.flag("consume", self.consume))
+        _set(self, "once_per_run", _args.flag("once_per_run", self.once_per_run))
+        _set(self, "selector", _args.integer("selector", self.selector, U8))
+
     @classmethod
     def _from_c(cls, c: R.TavrinClipPacketTrigger) -> "ClipPacketTrigger":
-        return cls(_enum(CatchClass, c.catch_class), c.id, _enum(Direction, c.direction),
-                   _enum(ClipCommand, c.action), _bytes_of(c.match, min(c.match_len, 16)),
-                   _bytes_of(c.mask, min(c.mask_len, 16)), bool(c.consume),
-                   bool(c.once_per_run), c.selector)
+        return _trusted(cls, _enum(CatchClass, c.catch_class), c.id,
+                        _enum(Direction, c.direction), _enum(ClipCommand, c.action),
+                        _bytes_of(c.match, min(c.match_len, 16)),
+                        _bytes_of(c.mask, min(c.mask_len, 16)), bool(c.consume),
+                        bool(c.once_per_run), c.selector)
 
     def _to_c(self) -> R.TavrinClipPacketTrigger:
         c = R.TavrinClipPacketTrigger(int(self.catch_class), 0, self.id, int(self.direction),

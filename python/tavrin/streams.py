@@ -6,7 +6,8 @@ while something is queued and once the stream has ended: the blocking
 form in poll(), the async form through loop.add_reader, so no thread is
 spent per stream and Ctrl-C interrupts a blocking wait. Iteration ends
 when the stream has ended (the subscription or session is gone and
-nothing is left); recv() then raises DisconnectedError.
+nothing is left); recv() then raises DisconnectedError, and recv(timeout)
+raises TavrinTimeoutError (also a TimeoutError) when nothing came in time.
 
 A stream object may be used from several threads, but each item goes to
 one reader. close() wakes any thread or task waiting on it.
@@ -21,10 +22,11 @@ import threading
 import time
 from typing import Any, AsyncIterator, Callable, Generic, Iterator, Optional, TypeVar
 
+from . import _args
 from . import _cstructs as R
 from ._handle import Handle, Owner
 from ._lib import lib
-from .errors import DisconnectedError, check
+from .errors import DisconnectedError, Status, TavrinTimeoutError, TransportError, check
 from .records import (
     CatchEvent,
     InputEvent,
@@ -36,6 +38,10 @@ from .records import (
 )
 
 T = TypeVar("T")
+
+# The longest timeout recv() takes, in seconds: the library waits in
+# milliseconds, and poll() takes a C int of them.
+LONGEST_WAIT = 0x7FFF_FFFF / 1000
 
 
 class _Stream(Owner, Generic[T]):
@@ -128,8 +134,10 @@ class _Stream(Owner, Generic[T]):
 
     def recv(self, timeout: Optional[float] = None) -> T:
         """The next item, waiting up to timeout seconds (None: no limit).
-        Raises TimeoutError when the time passes and DisconnectedError once
-        the stream has ended."""
+        Raises TavrinTimeoutError (a TimeoutError) when the time passes and
+        DisconnectedError once the stream has ended."""
+        if timeout is not None:
+            timeout = _args.seconds("timeout", timeout, LONGEST_WAIT)
         deadline = None if timeout is None else time.monotonic() + timeout
         if self.fileno() < 0:
             return self._recv_without_descriptor(deadline, timeout)
@@ -139,7 +147,7 @@ class _Stream(Owner, Generic[T]):
                 return item
             remaining = None if deadline is None else deadline - time.monotonic()
             if remaining is not None and remaining <= 0:
-                raise TimeoutError(f"no item from the {self._what} within {timeout} s")
+                raise self._timed_out(timeout)
             self._wait(remaining)
 
     def _next_or_end(self) -> Optional[T]:
@@ -176,7 +184,11 @@ class _Stream(Owner, Generic[T]):
             return self._convert(out)
         if time.monotonic() < deadline:  # false at once: the stream has ended
             return self._finish()
-        raise TimeoutError(f"no item from the {self._what} within {timeout} s")
+        raise self._timed_out(timeout)
+
+    def _timed_out(self, timeout: Optional[float]) -> TavrinTimeoutError:
+        return TavrinTimeoutError(Status.ERR_TIMEOUT,
+                                  f"no item from the {self._what} within {timeout:g} s")
 
     def __iter__(self) -> Iterator[T]:
         while True:
@@ -203,7 +215,8 @@ class _Stream(Owner, Generic[T]):
         with self._handle.use():
             library_fd = self.fileno()
             if library_fd < 0:
-                raise OSError("the library had no descriptor for this stream")
+                raise TransportError(Status.ERR_IO, f"the library had no descriptor for this "
+                                                    f"{self._what} to wait on")
             fd, wake_fd = os.dup(library_fd), os.dup(self._wake_r)
             woke: asyncio.Future[None] = loop.create_future()
 
@@ -303,7 +316,8 @@ class InputStream(_Subscription[InputEvent]):
         """The usages of a class the stream holds down now."""
         out = (R.TavrinUsage * 256)()
         with self._handle.use() as p:
-            n = lib.tavrin_input_stream_held(p, int(usage_class), out, 256)
+            n = lib.tavrin_input_stream_held(p, _args.member("usage_class", usage_class,
+                                                             UsageClass), out, 256)
         return tuple(Usage._from_c(out[i]) for i in range(n))
 
 

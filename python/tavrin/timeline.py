@@ -5,10 +5,19 @@ import ctypes
 import time
 from typing import Optional, Union
 
+from . import _args
 from . import _cstructs as R
+from ._args import U8, U32, U64
 from ._handle import Handle, Owner
 from ._lib import lib
-from .records import CatchEvent, InputEvent, TimePoint
+from .records import (
+    CatchEvent,
+    InputEvent,
+    MotionEvent,
+    TimePoint,
+    TrafficEvent,
+    UsageEvent,
+)
 
 
 class Timeline(Owner):
@@ -27,7 +36,11 @@ class Timeline(Owner):
                 now_ns: Optional[int] = None) -> Optional[TimePoint]:
         """The event's host time, given when it arrived (default: now). None
         for a clock domain above 1 or a now_ns past the clock."""
-        arrived = self.now_ns() if now_ns is None else now_ns
+        if not isinstance(event, (MotionEvent, UsageEvent, TrafficEvent, InputEvent)):
+            raise _args.wrong_type("event", "an event a stream handed out", event)
+        _args.integer("event.stamp", event.stamp, U32)
+        _args.integer("event.domain", event.domain, U8)
+        arrived = self.now_ns() if now_ns is None else _args.integer("now_ns", now_ns, U64)
         out = R.TavrinTimePoint()
         c = event._to_c()
         fn = lib.tavrin_timeline_observe_input if isinstance(event, InputEvent) \
@@ -38,8 +51,8 @@ class Timeline(Owner):
 
     def reset(self, domain: int) -> None:
         with self._handle.use() as p:
-            lib.tavrin_timeline_reset(p, domain)
+            lib.tavrin_timeline_reset(p, _args.integer("domain", domain, U8))
 
     def samples(self, domain: int) -> int:
         with self._handle.use() as p:
-            return lib.tavrin_timeline_samples(p, domain)
+            return lib.tavrin_timeline_samples(p, _args.integer("domain", domain, U8))

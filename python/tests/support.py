@@ -13,6 +13,7 @@ import os
 import select
 import signal
 import subprocess
+import tempfile
 import unittest
 
 
@@ -25,12 +26,25 @@ def required_env(name: str) -> str:
 
 class SimBox:
     """tavrin-sim on a pty, started with the given options and stopped on
-    exit; `port` is the path to open."""
+    exit; `port` is the path to open. With frame_log the simulator lists
+    every frame it receives, read back by received_frames()."""
 
-    def __init__(self, *options: str) -> None:
-        self.process = subprocess.Popen([required_env("TAVRIN_SIM"), *options],
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    def __init__(self, *options: str, frame_log: bool = False) -> None:
+        self._log = tempfile.TemporaryFile() if frame_log else None
+        self.process = subprocess.Popen(
+            [required_env("TAVRIN_SIM"), *options, *(["--serial-log"] if frame_log else [])],
+            stdout=subprocess.PIPE, stderr=self._log if frame_log else subprocess.DEVNULL)
         self.port = self._first_line(timeout=5.0)
+
+    def received_frames(self) -> list[str]:
+        """The frames the box has received so far, one "rx type=T ..." line
+        each. The simulator lists a frame before it answers it, so once a
+        query has returned its frame is here."""
+        assert self._log is not None, "started without frame_log"
+        self._log.seek(0)
+        return [line for line in self._log.read().decode().splitlines()
+                if line.startswith("rx ")]
+
 
     def _first_line(self, timeout: float) -> str:
         assert self.process.stdout is not None
@@ -61,6 +75,8 @@ class SimBox:
                 self.process.wait()
         if self.process.stdout is not None:
             self.process.stdout.close()
+        if self._log is not None:
+            self._log.close()
 
     def __enter__(self) -> "SimBox":
         return self

@@ -1,5 +1,5 @@
 """python3 -m tavrin: info as tavrinctl prints it, flash with its progress,
-and the exit codes."""
+list, failures in the user's words, and the exit codes."""
 from __future__ import annotations
 
 import contextlib
@@ -13,6 +13,9 @@ import subprocess
 import sys
 import tempfile
 import unittest
+from unittest import mock
+
+import tavrin
 
 from .support import SimBox, required_env
 
@@ -79,8 +82,14 @@ class Info(unittest.TestCase):
 
     def test_failures_and_their_exit_codes(self) -> None:
         cases = [
-            (["--port", "/dev/no-such-box", "info"], 1, "opening the box: .*TAVRIN_ERR_IO"),
-            (["--id", "no-such-box", "info"], 3, "TAVRIN_ERR_NOT_FOUND"),
+            (["--port", "/dev/no-such-box", "info"], 3,
+             r"^tavrin: there is no port /dev/no-such-box; is the box plugged in\?.*\n"
+             r"tavrin:   io error: /dev/no-such-box does not exist.*\(TAVRIN_ERR_IO\)\n$"),
+            (["--id", "no-such-box", "info"], 3,
+             r"^tavrin: no attached box has the id no-such-box .*\n"
+             r"tavrin:   .*\(TAVRIN_ERR_NOT_FOUND\)\n$"),
+            (["--port", "/dev/null", "info"], 1,
+             r"^tavrin: cannot open /dev/null\n.*\(TAVRIN_ERR_IO\)"),
             (["--port", "a", "--id", "b", "info"], 2, "not allowed with argument --port"),
             (["--port", self.sim.port, "frobnicate"], 2, "invalid choice: 'frobnicate'"),
             ([], 2, "required: COMMAND"),
@@ -96,7 +105,7 @@ class Info(unittest.TestCase):
         with SimBox("--proto", "7") as old:
             code, _, err = helper_in_process("--port", old.port, "info")
         self.assertEqual(code, 4)
-        self.assertIn("speaks protocol 7", err)
+        self.assertIn("speaks protocol version 7; this library speaks 9", err)
 
 
 class Flash(unittest.TestCase):
@@ -144,7 +153,9 @@ class Flash(unittest.TestCase):
         with SimBox("--fw-corrupt-byte", "100") as sim:
             code, _, err = helper_in_process("--port", sim.port, "flash", self.image)
         self.assertEqual(code, 5, err)
-        self.assertIn("flashing:", err)
+        self.assertRegex(err, r"^tavrin: the box refused the firmware image for chip 0\n"
+                              r"tavrin:   finishing the transfer failed: .*"
+                              r"\(TAVRIN_ERR_UPDATE_FAILED\)\n$")
 
     def test_ctrl_c_cancels_the_transfer_on_the_box(self) -> None:
         with open(self.image, "wb") as f:
@@ -167,6 +178,196 @@ class Flash(unittest.TestCase):
                 f.write(os.urandom(20000))
             again = helper("--port", sim.port, "flash", self.image)
             self.assertEqual(again.returncode, 0, again.stderr)
+
+
+def session_count(sim: SimBox) -> int:
+    """How many sessions the box has seen: each starts its frames' sequence
+    numbers at 1."""
+    return sum(1 for frame in sim.received_frames() if " seq=1 " in frame)
+
+
+class ExitCodes(unittest.TestCase):
+    def test_help_lists_the_table_the_module_uses(self) -> None:
+        from tavrin import _words
+
+        run = helper("--help")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        listed = dict(re.findall(r"(?m)^  (\d+) +(.+)$", run.stdout.split("exit codes")[1]))
+        used = {getattr(_words, name): name for name in dir(_words) if name.startswith("EXIT_")}
+        self.assertEqual(sorted(int(code) for code in listed), sorted(used))
+
+
+class BadFiles(unittest.TestCase):
+    """A file flash cannot use ends it with exit 2 and one line naming the
+    file and the reason, before the box is opened."""
+
+    def setUp(self) -> None:
+        tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(tmp.cleanup)
+        self.dir = tmp.name
+
+    def path(self, name: str) -> str:
+        return os.path.join(self.dir, name)
+
+    def test_each_unusable_file_is_named_with_its_reason(self) -> None:
+        open(self.path("empty.bin"), "wb").close()
+        with open(self.path("huge.bin"), "wb") as f:
+            f.truncate((64 << 20) + 1)  # sparse: no disk space taken
+        os.mkfifo(self.path("fifo"))
+        cases = [
+            (self.path("missing.bin"), "cannot be read: no such file or directory"),
+            (self.dir, "is a directory, not a firmware image"),
+            ("/dev/zero", "is not a regular file (a device or pipe has no end to read to)"),
+            (self.path("fifo"),
+             "is not a regular file (a device or pipe has no end to read to)"),
+            (self.path("empty.bin"), "is empty; there is nothing to flash"),
+            (self.path("huge.bin"),
+             "67108865 bytes is more than a firmware slot holds (67108864 bytes, 64 MiB)"),
+        ]
+        with SimBox(frame_log=True) as sim:
+            for path, reason in cases:
+                with self.subTest(path=path):
+                    run = helper("--port", sim.port, "flash", path)
+                    self.assertEqual(run.returncode, 2, run.stderr)
+                    self.assertEqual(run.stdout, "")
+                    self.assertEqual(run.stderr.splitlines(), [f"tavrin: {path}: {reason}"])
+            # Nothing opened the box: the first session it sees is this one.
+            with tavrin.open(sim.port) as device:
+                device.query_version()
+            self.assertEqual(session_count(sim), 1, sim.received_frames())
+
+
+class UnusualInput(unittest.TestCase):
+    def test_an_id_that_is_not_utf8_is_a_bad_argument(self) -> None:
+        run = subprocess.run([sys.executable, "-m", "tavrin", "--id", b"box\xff", "info"],
+                             cwd=PACKAGE_DIR, capture_output=True, timeout=30)
+        self.assertEqual(run.returncode, 2, run.stderr)
+        self.assertNotIn(b"Traceback", run.stderr)
+        self.assertTrue(run.stderr.startswith(b"tavrin: --id box\xff: not valid UTF-8\n"),
+                        run.stderr)
+        self.assertIn(b"id is not valid UTF-8 (TAVRIN_ERR_INVALID_ARGUMENT)", run.stderr)
+
+    def test_ctrl_c_while_opening_exits_130_without_a_traceback(self) -> None:
+        # A pty where nothing answers: the handshake's version queries wait.
+        master, slave = pty.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        process = subprocess.Popen([sys.executable, "-m", "tavrin", "--port",
+                                    os.ttyname(slave), "info"], cwd=PACKAGE_DIR,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        os.read(master, 64)  # the first version query: the helper is opening the box
+        process.send_signal(signal.SIGINT)
+        out, err = process.communicate(timeout=30)
+        self.assertEqual(process.returncode, 130, err)
+        self.assertEqual(err, "tavrin: interrupted\n")
+        self.assertEqual(out, "")
+
+    def test_errors_are_json_on_stderr_under_json(self) -> None:
+        code, out, err = helper_in_process("--json", "--port", "/dev/no-such-box", "info")
+        self.assertEqual(code, 3)
+        self.assertEqual(out, "")
+        doc = json.loads(err)
+        self.assertEqual(doc["status"], "TAVRIN_ERR_IO")
+        self.assertEqual(doc["exit_code"], 3)
+        self.assertIn("there is no port /dev/no-such-box", doc["error"])
+        self.assertIn("does not exist", doc["message"])
+
+
+class Listing(unittest.TestCase):
+    def test_no_box_exits_3(self) -> None:
+        if tavrin.find_ports():
+            self.skipTest("a box is attached to this machine")
+        code, out, err = helper_in_process("list")
+        self.assertEqual((code, out), (3, ""))
+        self.assertIn("no box found", err)
+
+    def test_the_box_on_a_port_is_listed_alone(self) -> None:
+        with SimBox("--name", "listed", "--mac", "02:00:00:00:00:07") as sim:
+            code, out, err = helper_in_process("--port", sim.port, "list")
+            self.assertEqual(code, 0, err)
+            self.assertRegex(out, rf"^{re.escape(sim.port)}  -  listed  firmware \d+\.\d+\.\d+"
+                                  r"  protocol 9\n$")
+            code, out, err = helper_in_process("--json", "--port", sim.port, "list")
+            self.assertEqual(code, 0, err)
+            doc = json.loads(out)
+            self.assertEqual((doc["path"], doc["name"], doc["mac"], doc["protocol"]),
+                             (sim.port, "listed", "02:00:00:00:00:07", 9))
+
+    def test_a_missing_port_or_an_unknown_id_exits_3(self) -> None:
+        for args in (["--port", "/dev/no-such-box", "list"], ["--id", "no-such-box", "list"]):
+            with self.subTest(args=args):
+                code, out, err = helper_in_process(*args)
+                self.assertEqual((code, out), (3, ""), err)
+
+
+class BoxLostDuringInfo(unittest.TestCase):
+    """A box that stops answering or goes away once open: info prints what
+    it read, and its exit code says which."""
+
+    def info_with(self, sim: SimBox, lose) -> tuple[int, str, str]:
+        device = tavrin.open(sim.port)
+        self.addCleanup(device.close)
+        lose(sim)
+        with mock.patch.object(tavrin, "open", return_value=device):
+            return helper_in_process("--port", sim.port, "info")
+
+    def test_stopped_answering_exits_6(self) -> None:
+        with SimBox() as sim:
+            code, out, err = self.info_with(sim, SimBox.pause)
+            sim.resume()
+        self.assertEqual(code, 6, err)
+        self.assertIn("(not read: ", out)
+        self.assertRegex(err, r"^tavrin: the box stopped answering: some values could not be "
+                              r"read\ntavrin:   .*\(TAVRIN_ERR_TIMEOUT\)\n$")
+
+    def test_gone_exits_7(self) -> None:
+        with SimBox() as sim:
+            code, _, err = self.info_with(sim, SimBox.stop)
+        self.assertEqual(code, 7, err)
+        self.assertRegex(err, r"^tavrin: the box went away: some values could not be read\n"
+                              r"tavrin:   io error: .*\(TAVRIN_ERR_IO\)\n$")
+
+
+class FlashFailures(unittest.TestCase):
+    """How a failing step ends flash: the exit code and the user's words,
+    the library's message kept underneath."""
+
+    class Box:
+        def __init__(self, error: tavrin.TavrinError) -> None:
+            self.error = error
+
+        def __enter__(self):
+            return self
+
+        def __exit__(self, *exc: object) -> None:
+            pass
+
+        def stage_firmware(self, image: bytes, target: int, progress) -> None:
+            raise self.error
+
+    def test_each_failure_has_its_exit_code(self) -> None:
+        S = tavrin.Status
+        cases = [
+            (tavrin.UpdateFailedError(S.ERR_UPDATE_FAILED, "finishing the transfer failed: x"),
+             5, "the box refused the firmware image for chip 1"),
+            (tavrin.TavrinTimeoutError(S.ERR_TIMEOUT, "timeout"), 6,
+             "the box stopped answering while staging the firmware"),
+            (tavrin.TransportError(S.ERR_IO, "io error: gone"), 7,
+             "the box went away while staging the firmware"),
+            (tavrin.DisconnectedError(S.ERR_DISCONNECTED, "disconnected"), 7,
+             "the box went away"),
+        ]
+        with tempfile.NamedTemporaryFile() as image:
+            image.write(b"firmware")
+            image.flush()
+            for error, code, sentence in cases:
+                with self.subTest(error=type(error).__name__), \
+                        mock.patch.object(tavrin, "open", return_value=self.Box(error)):
+                    got, _, err = helper_in_process("flash", image.name, "--target", "1")
+                    self.assertEqual(got, code, err)
+                    lines = err.splitlines()
+                    self.assertTrue(lines[0].startswith(f"tavrin: {sentence}"), err)
+                    self.assertEqual(lines[1], f"tavrin:   {error.message} ({error.name})")
 
 
 if __name__ == "__main__":

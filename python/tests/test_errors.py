@@ -61,13 +61,11 @@ class FailingCalls(unittest.TestCase):
              tavrin.TransportError, "TAVRIN_ERR_IO", "does not exist"),
             ("an id no box has", lambda: tavrin.open(id="no-such-box"),
              tavrin.NotFoundError, "TAVRIN_ERR_NOT_FOUND", "no tavrin device found"),
-            ("a name over 511 bytes", lambda: d.set_name("x" * 600),
+            ("a raw report over 510 bytes", lambda: d.raw(1, Direction.IN, b"x" * 600),
              tavrin.PayloadTooLongError, "TAVRIN_ERR_PAYLOAD_TOO_LONG", "max 512 bytes"),
-            ("button 300", lambda: d.press(Usage.button(300)),
+            ("a key id above 255 reported by a box, sent back",
+             lambda: d.press(tavrin.records._trusted(Usage, UsageClass.KEY, 300)),
              tavrin.InvalidArgumentError, "TAVRIN_ERR_INVALID_ARGUMENT", "invalid input value"),
-            ("injection action 5", lambda: d.inject(Usage.key(1), 5),
-             tavrin.InvalidArgumentError, "TAVRIN_ERR_INVALID_ARGUMENT",
-             "invalid injection action"),
             ("no filter", lambda: d.catch_events([]),
              tavrin.InvalidArgumentError, "TAVRIN_ERR_INVALID_ARGUMENT", "empty filter list"),
             ("33 catch entries",
@@ -133,8 +131,10 @@ class FailingCalls(unittest.TestCase):
 
     def test_a_closed_handle_is_refused_before_the_library(self) -> None:
         self.device.close()
-        with self.assertRaisesRegex(ValueError, "closed"):
+        with self.assertRaises(tavrin.HandleClosedError) as caught:
             self.device.query_version()
+        self.assertIsInstance(caught.exception, ValueError)
+        self.assertEqual(caught.exception.message, "the device is closed")
 
 
 class OpeningOtherBoxes(unittest.TestCase):
