@@ -427,6 +427,37 @@ class ServiceTest(unittest.TestCase):
         for s in streams:
             s.close()
 
+    def test_stopping_the_service_during_a_staging_ends_it(self):
+        # A second box and service of their own, stopped mid-staging.
+        sim_out = os.path.join(self.tmp.name, "sim2")
+        with open(sim_out, "w") as o:
+            sim = subprocess.Popen([SIM], stdout=o)
+        self.addCleanup(lambda: (sim.terminate(), sim.wait(5)))
+        svc_out = os.path.join(self.tmp.name, "svc2")
+        with open(svc_out, "w") as o:
+            service = subprocess.Popen([TAVRIND, "--port", await_line(sim_out), "--address",
+                                        self.address, "--instance", "second"], stdout=o)
+        self.addCleanup(lambda: service.poll() is None and (service.kill(), service.wait(5)))
+        name = await_line(svc_out)
+        self.assertEqual(name, "org.tavrin.Box.second")
+        image = os.path.join(self.tmp.name, "big.bin")
+        with open(image, "wb") as f:
+            f.write(os.urandom(2 * 1024 * 1024))
+        monitor = subprocess.Popen(["dbus-monitor", "--address", self.address,
+                                    f"type='signal',interface='{IFACE}',member='FirmwareProgress'"],
+                                   stdout=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: (monitor.terminate(), monitor.communicate(timeout=5)))
+        time.sleep(0.3)  # dbus-monitor registers its match
+        stager = subprocess.Popen([sys.executable, __file__, "--role", "stage", self.address,
+                                   name, image], stdout=subprocess.PIPE, text=True)
+        self.addCleanup(self.end_client, stager)
+        for line in monitor.stdout:
+            if "member=FirmwareProgress" in line:
+                break
+        service.terminate()
+        self.assertEqual(service.wait(30), 0)
+        self.assertNotEqual(stager.stdout.readline().strip(), "staged")
+
     def test_session_notices_reach_streams_and_signals(self):
         monitor = subprocess.Popen(["dbus-monitor", "--address", self.address,
                                     f"type='signal',interface='{IFACE}'"],

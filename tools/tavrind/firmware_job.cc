@@ -14,7 +14,18 @@ namespace tavrind {
 static_assert(sizeof(FirmwareJob::Message) <= PIPE_BUF, "messages must be written whole");
 
 FirmwareJob::~FirmwareJob() {
-  if (worker_.joinable()) worker_.join();
+  if (worker_.joinable()) {
+    // The worker's last message must find room in the pipe: read until it
+    // comes, so a full pipe cannot keep the worker (and this join) waiting.
+    Message m;
+    while (!m.done) {
+      pollfd p{read_fd_, POLLIN, 0};
+      if (poll(&p, 1, 1000) > 0 && read(read_fd_, &m, sizeof m) != static_cast<ssize_t>(sizeof m)) {
+        m.done = false;
+      }
+    }
+    worker_.join();
+  }
   if (read_fd_ >= 0) close(read_fd_);
   if (write_fd_ >= 0) close(write_fd_);
 }

@@ -88,6 +88,13 @@ int open_bus(const Options& o, sd_bus** bus) {
 }
 
 int run(const Options& o) {
+  // SIGTERM and SIGINT end the event loop: blocked before the library
+  // starts its threads, so that none of them takes the signal instead.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTERM);
+  sigaddset(&stop, SIGINT);
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
   TavrinDevice* device = nullptr;
   BoxIdentity identity;
   const TavrinStatus status = open_box(o, &device, identity);
@@ -109,11 +116,6 @@ int run(const Options& o) {
     tavrin_device_free(device);
     return kExitFailure;
   }
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTERM);
-  sigaddset(&stop, SIGINT);
-  sigprocmask(SIG_BLOCK, &stop, nullptr);
   sd_event_add_signal(loop, nullptr, SIGTERM, nullptr, nullptr);
   sd_event_add_signal(loop, nullptr, SIGINT, nullptr, nullptr);
   sd_bus_attach_event(bus, loop, SD_EVENT_PRIORITY_NORMAL);
