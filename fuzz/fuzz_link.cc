@@ -12,11 +12,13 @@
 // event delivered is one a caught frame can carry and the subscription's
 // queue stays within its bound, and the link shuts down cleanly.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "fuzz_check.h"
@@ -87,9 +89,19 @@ tavrin::FilterSet everything() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ChunkedInput input({data, size});
   auto transport = std::make_shared<tavrin::testing::FakeTransport>();
-  transport->set_responder([&input](const tavrin::testing::WrittenFrame& f,
-                                    tavrin::testing::FakeTransport& t) {
-    if (f.type != tavrin::FrameType::CatchEntry) t.inject(input.next());
+  // Only the frames this thread writes are answered from the input: the
+  // keepalive thread (which a hello in the input sends into a restart
+  // recovery) writes at times of its own, and letting it take input would
+  // make what the checks below see depend on the scheduler.
+  const std::thread::id harness = std::this_thread::get_id();
+  std::atomic<int> harness_frames{0};
+  transport->set_responder([&input, &harness_frames, harness](
+                               const tavrin::testing::WrittenFrame& f,
+                               tavrin::testing::FakeTransport& t) {
+    if (std::this_thread::get_id() != harness) return;
+    if (f.type == tavrin::FrameType::CatchEntry) return;
+    harness_frames.fetch_add(1, std::memory_order_relaxed);
+    t.inject(input.next());
   });
   {
     const tavrin::Link link = tavrin::Link::from_transport(transport);
@@ -110,15 +122,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto caught = link.catch_subscribe(everything());
     transport->inject(input.rest());
     check_reply(link.query_timeout(q::kHealth, 2ms), q::kHealth);
-    check(link.pending_count() == 0);
+    // Every query of this thread has ended. The keepalive thread runs its
+    // queries one after another, so it may hold one entry of its own (a
+    // restart recovery started by a hello in the input), never more.
+    check(link.pending_count() <= 1);
     const tavrin::CounterValues counters = link.counters();
     check(counters.frames_received * tavrin::kFrameOverhead <= size);
-    // A restart seen in the bytes makes the keepalive send the catch
-    // table again, so only the other frames are bounded.
-    const auto written = transport->written();
-    check(std::count_if(written.begin(), written.end(), [](const auto& f) {
-            return f.type != tavrin::FrameType::CatchEntry;
-          }) <= 6);
+    // What this thread wrote, catch entries aside (a restart makes the
+    // keepalive send the table again, and its recovery queries the box).
+    check(harness_frames.load(std::memory_order_relaxed) <= 6);
     if (caught.ok()) {
       check(drain_caught(*caught->queue) <= counters.frames_received);
       link.catch_unsubscribe(caught->id);

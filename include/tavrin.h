@@ -3412,7 +3412,8 @@ TAVRIN_API TavrinStatus tavrin_clip_clear(TavrinClip *clip);
  * leaves the remembered setting as it was.
  * Any thread.
  * \param clip the clip handle.
- * \param on true to set it, false to clear it.
+ * \param on non-zero to set it, 0 to clear it; any non-zero byte sets it
+ *        (sent as 1), so a bool may be passed as well.
  * \retval TAVRIN_OK the frame was written; the box does not acknowledge it.
  * \retval TAVRIN_ERR_INVALID_ARGUMENT clip is NULL ("null clip handle").
  * \retval TAVRIN_ERR_IO the frame could not be written (also while
@@ -3421,14 +3422,15 @@ TAVRIN_API TavrinStatus tavrin_clip_clear(TavrinClip *clip);
  *         protocol version.
  * \retval TAVRIN_ERR_INTERNAL an internal fault was caught.
  */
-TAVRIN_API TavrinStatus tavrin_clip_set_loop(TavrinClip *clip, bool on);
+TAVRIN_API TavrinStatus tavrin_clip_set_loop(TavrinClip *clip, uint8_t on);
 /**
  * Sets the clip's retain setting; its effect is the box's.
  * Remembered: sent again after a box restart; a failed call leaves the
  * remembered setting as it was.
  * Any thread.
  * \param clip the clip handle.
- * \param on true to set it, false to clear it.
+ * \param on non-zero to set it, 0 to clear it; any non-zero byte sets it
+ *        (sent as 1), so a bool may be passed as well.
  * \retval TAVRIN_OK the frame was written; the box does not acknowledge it.
  * \retval TAVRIN_ERR_INVALID_ARGUMENT clip is NULL ("null clip handle").
  * \retval TAVRIN_ERR_IO the frame could not be written (also while
@@ -3437,14 +3439,15 @@ TAVRIN_API TavrinStatus tavrin_clip_set_loop(TavrinClip *clip, bool on);
  *         protocol version.
  * \retval TAVRIN_ERR_INTERNAL an internal fault was caught.
  */
-TAVRIN_API TavrinStatus tavrin_clip_set_retain(TavrinClip *clip, bool on);
+TAVRIN_API TavrinStatus tavrin_clip_set_retain(TavrinClip *clip, uint8_t on);
 /**
  * Sets the clip's ride setting; its effect is the box's.
  * Remembered: sent again after a box restart; a failed call leaves the
  * remembered setting as it was.
  * Any thread.
  * \param clip the clip handle.
- * \param on true to set it, false to clear it.
+ * \param on non-zero to set it, 0 to clear it; any non-zero byte sets it
+ *        (sent as 1), so a bool may be passed as well.
  * \retval TAVRIN_OK the frame was written; the box does not acknowledge it.
  * \retval TAVRIN_ERR_INVALID_ARGUMENT clip is NULL ("null clip handle").
  * \retval TAVRIN_ERR_IO the frame could not be written (also while
@@ -3453,7 +3456,7 @@ TAVRIN_API TavrinStatus tavrin_clip_set_retain(TavrinClip *clip, bool on);
  *         protocol version.
  * \retval TAVRIN_ERR_INTERNAL an internal fault was caught.
  */
-TAVRIN_API TavrinStatus tavrin_clip_set_ride(TavrinClip *clip, bool on);
+TAVRIN_API TavrinStatus tavrin_clip_set_ride(TavrinClip *clip, uint8_t on);
 /**
  * The blanket groups locked while the clip plays. Remembered like the other
  * clip settings.
@@ -3636,7 +3639,8 @@ TAVRIN_API TavrinStatus tavrin_clip_clear_triggers(TavrinClip *clip);
  * all kept. Not recorded.
  * Any thread.
  * \param device the session.
- * \param allow true to opt in, false to withdraw.
+ * \param allow non-zero to opt in, 0 to withdraw; any non-zero byte opts
+ *        in (sent as 1), so a bool may be passed as well.
  * \retval TAVRIN_OK the frame was written; the box does not acknowledge it.
  * \retval TAVRIN_ERR_INVALID_ARGUMENT device is NULL ("null device handle").
  * \retval TAVRIN_ERR_IO the frame could not be written (also while
@@ -3645,7 +3649,8 @@ TAVRIN_API TavrinStatus tavrin_clip_clear_triggers(TavrinClip *clip);
  *         protocol version.
  * \retval TAVRIN_ERR_INTERNAL an internal fault was caught.
  */
-TAVRIN_API TavrinStatus tavrin_device_allow_imperfect_clones(TavrinDevice *device, bool allow);
+TAVRIN_API TavrinStatus tavrin_device_allow_imperfect_clones(TavrinDevice *device,
+                                                             uint8_t allow);
 /**
  * Sets or clears movement riding. Not recorded.
  * Any thread.
@@ -3704,7 +3709,8 @@ TAVRIN_API TavrinStatus tavrin_device_set_bearing(TavrinDevice *device, uint16_t
  * Any thread.
  * \param device the session.
  * \param mode 0 to 3.
- * \param flag the render flag.
+ * \param flag the render flag; any non-zero byte sets it (sent as 1), so a
+ *        bool may be passed as well.
  * \retval TAVRIN_OK the frame was written; the box does not acknowledge it.
  * \retval TAVRIN_ERR_INVALID_ARGUMENT mode is above 3 ("invalid render
  *         mode", checked before the handle) or device is NULL ("null device
@@ -3715,7 +3721,8 @@ TAVRIN_API TavrinStatus tavrin_device_set_bearing(TavrinDevice *device, uint16_t
  *         protocol version.
  * \retval TAVRIN_ERR_INTERNAL an internal fault was caught.
  */
-TAVRIN_API TavrinStatus tavrin_device_set_render(TavrinDevice *device, uint8_t mode, bool flag);
+TAVRIN_API TavrinStatus tavrin_device_set_render(TavrinDevice *device, uint8_t mode,
+                                                 uint8_t flag);
 /**
  * Sets the spread value. Not recorded.
  * Any thread.

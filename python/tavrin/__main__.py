@@ -7,7 +7,8 @@
 info prints what the box reports about itself, the device it clones, its
 capabilities, health and rate, labelled as tavrinctl info labels them.
 flash stages a firmware image with a progress bar (one line per window
-when stdout is not a terminal); Ctrl-C cancels the transfer on the box.
+when stdout is not a terminal); Ctrl-C cancels the transfer on the box,
+and a box that goes away ends it at once with exit 7.
 list prints the boxes that answer (only the one named with --port or --id).
 
 Exit codes (tavrinctl's table): 0 done, 1 failed otherwise, 2 bad argument
@@ -22,15 +23,15 @@ import json
 import os
 import stat
 import sys
-import threading
 import time
-from typing import Callable, Optional, Sequence, TypeVar
+from typing import Callable, NoReturn, Optional, Sequence, TypeVar
 
 import tavrin
 
 from . import _words as words
 from ._report import Section, print_json, print_text
 from ._words import (
+    EXIT_DISCONNECTED,
     EXIT_FAILURE,
     EXIT_INTERRUPTED,
     EXIT_NOT_FOUND,
@@ -275,21 +276,13 @@ class FlashProgress:
 
 
 def stage_with_progress(device: tavrin.Device, image: bytes, target: int,
-                        progress: FlashProgress) -> Optional[tavrin.TavrinError]:
-    """Stages the image on a worker thread while this thread waits, so that
-    Ctrl-C reaches this thread at once and can cancel the transfer."""
-    outcome: list[Optional[tavrin.TavrinError]] = [None]
-
-    def work() -> None:
-        try:
-            device.stage_firmware(image, target, progress.update)
-        except tavrin.TavrinError as e:
-            outcome[0] = e
-
-    worker = threading.Thread(target=work, name="tavrin-flash", daemon=True)
-    worker.start()
+                        progress: FlashProgress, as_json: bool) -> Optional[tavrin.TavrinError]:
+    """Stages the image while following the session's notices: a box that
+    goes away ends the wait at once instead of after the step's 20 s
+    answer wait. Ctrl-C cancels the transfer on the box. Either way the
+    program ends here when a staging step is left running."""
     try:
-        worker.join()
+        device.stage_firmware(image, target, progress.update, give_up_when_gone=True)
     except KeyboardInterrupt:
         progress.finish()
         say("interrupted; cancelling the transfer on the box")
@@ -298,12 +291,27 @@ def stage_with_progress(device: tavrin.Device, image: bytes, target: int,
             say("cancelled; nothing was staged")
         except tavrin.TavrinError as e:
             say(f"cancelling failed: {e.message}")
-        sys.stdout.flush()
-        sys.stderr.flush()
-        # The worker may still be inside a step; the process ends with it.
-        os._exit(EXIT_INTERRUPTED)
+        end_now(EXIT_INTERRUPTED)
+    except tavrin.DisconnectedError as e:
+        progress.finish()
+        if e.abandoned is not None:
+            # Nothing is left to cancel on a box that has gone.
+            words.report(words.flashing("staging", target, e), as_json)
+            end_now(EXIT_DISCONNECTED)
+        return e
+    except tavrin.TavrinError as e:
+        progress.finish()
+        return e
     progress.finish()
-    return outcome[0]
+    return None
+
+
+def end_now(code: int) -> NoReturn:
+    """Ends the program without waiting for a staging step still inside the
+    library (its answer wait lasts up to 20 s)."""
+    sys.stdout.flush()
+    sys.stderr.flush()
+    os._exit(code)
 
 
 def unusable(path: str, reason: str) -> Stop:
@@ -343,7 +351,7 @@ def run_flash(args: argparse.Namespace) -> int:
     with open_target(args) as device:
         print(f"flashing {args.file} ({len(image)} bytes) to chip {args.target}", flush=True)
         progress = FlashProgress(sys.stdout, sys.stdout.isatty())
-        failure = stage_with_progress(device, image, args.target, progress)
+        failure = stage_with_progress(device, image, args.target, progress, args.json)
         if failure is not None:
             raise Stop(words.flashing("staging", args.target, failure))
         print(f"staged {len(image)} bytes on chip {args.target}")

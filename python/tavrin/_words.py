@@ -94,9 +94,11 @@ def opening_port(port: str, error: tavrin.TavrinError) -> Problem:
         return Problem(f"--port {port}: not valid UTF-8", EXIT_USAGE, error)
     if isinstance(error, tavrin.TransportError):
         if not os.path.exists(port):
+            # Exit 1 as tavrinctl's: a path that fails to open is a failure
+            # of the link; 3 means that no box was found where one was looked for.
             return Problem(f"there is no port {port}; is the box plugged in? "
                            "'python3 -m tavrin list' lists the boxes attached",
-                           EXIT_NOT_FOUND, error)
+                           EXIT_FAILURE, error)
         if "busy" in error.message:
             return Problem(f"{port} is in use: another session or program has it open",
                            EXIT_FAILURE, error)
@@ -166,5 +168,6 @@ def flashing(step: str, target: int, error: tavrin.TavrinError) -> Problem:
                        "cable, cancel the update and flash again", EXIT_TIMEOUT, error)
     if isinstance(error, (tavrin.TransportError, tavrin.DisconnectedError)):
         return Problem(f"the box went away while {step} the firmware; plug it back in, "
-                       "cancel the update and flash again", EXIT_DISCONNECTED, error)
+                       f"cancel the update with abort_update({target}) and flash again",
+                       EXIT_DISCONNECTED, error)
     return Problem(f"{step} the firmware failed", code_for(error), error)

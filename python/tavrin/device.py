@@ -9,6 +9,7 @@ from . import _cstructs as R
 from ._args import I16, U8, U16, U32
 from ._handle import Handle, Owner
 from ._lib import PROGRESS_FN, lib
+from ._staging import stage_watching
 from .clip import Clip
 from .errors import check
 from .records import (
@@ -505,7 +506,8 @@ class Device(Owner):
     # ---- firmware ----
 
     def stage_firmware(self, image: bytes, target: int = 0,
-                       progress: Optional[Progress] = None) -> None:
+                       progress: Optional[Progress] = None, *,
+                       give_up_when_gone: bool = False) -> None:
         """Stages image on chip target (0 or 1) and blocks until the box has
         staged it or a step failed. progress(sent, total) is called on this
         thread after each window the box acknowledged; an exception it
@@ -513,11 +515,39 @@ class Device(Owner):
         is left as it is on the box: cancel it with abort_update, which may
         be called from another thread while the staging runs. image is
         bytes (at most 4294967295 of them, and no more than the box's slot
-        holds)."""
+        holds).
+
+        A box pulled out during a step is otherwise reported only when the
+        step's wait for its answer (up to 20 s) runs out. With
+        give_up_when_gone the staging runs on a worker thread while this
+        thread follows the session's notices, and the call raises
+        DisconnectedError as soon as they say the box went away. The
+        worker, still inside the library's step until that wait ends, is
+        the error's `abandoned` thread: join() it before staging again on
+        this session. Closing the device meanwhile is safe (the session is
+        released once the step has ended). A KeyboardInterrupt during
+        the wait leaves the staging running on the worker: cancel it with
+        abort_update."""
         image = _args.data("image", image, 0xFFFF_FFFF)
         target = _args.integer("target", target, U8)
         if progress is not None and not callable(progress):
             raise _args.wrong_type("progress", "a callable taking (sent, total)", progress)
+        give_up_when_gone = _args.flag("give_up_when_gone", give_up_when_gone)
+        data = (ctypes.c_uint8 * len(image)).from_buffer_copy(image) if image else None
+
+        def stage(on_window: Optional[Progress]) -> None:
+            self._stage(target, data, len(image), on_window)
+
+        if not give_up_when_gone:
+            stage(progress)
+            return
+        with self.session_notices() as notices:
+            stage_watching(stage, notices, progress, target)
+
+    def _stage(self, target: int, data: Optional[ctypes.Array], size: int,
+               progress: Optional[Progress]) -> None:
+        """The library's staging on this thread; an exception progress
+        raises is carried out of the C call and raised once it returns."""
         raised: list[BaseException] = []
 
         def on_window(_user: object, sent: int, total: int) -> None:
@@ -528,10 +558,8 @@ class Device(Owner):
                     raised.append(e)
 
         callback = PROGRESS_FN(on_window) if progress is not None else PROGRESS_FN()
-        data = (ctypes.c_uint8 * len(image)).from_buffer_copy(image) if image else None
         try:
-            self._call(lib.tavrin_device_stage_firmware, target, data, len(image), callback,
-                       None)
+            self._call(lib.tavrin_device_stage_firmware, target, data, size, callback, None)
         finally:
             if raised:
                 raise raised[0]

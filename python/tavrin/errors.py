@@ -18,6 +18,7 @@ from __future__ import annotations
 import builtins
 import ctypes
 import enum
+import threading
 from typing import Optional
 
 from ._lib import lib
@@ -119,7 +120,13 @@ class TavrinTimeoutError(TavrinError, builtins.TimeoutError):
 
 
 class DisconnectedError(TavrinError):
-    """A stream or update queue was closed by the session."""
+    """A stream or update queue was closed by the session, or the box went
+    away while stage_firmware(..., give_up_when_gone=True) waited for it.
+    In that second case `abandoned` is the thread still inside the
+    library's staging step (a threading.Thread: join() waits for the step
+    to end); otherwise it is None."""
+
+    abandoned: Optional[threading.Thread] = None
 
 
 class PayloadTooLongError(TavrinError, ValueError):

@@ -10,10 +10,12 @@ against an installed library and package.
 from __future__ import annotations
 
 import os
+import re
 import select
 import signal
 import subprocess
 import tempfile
+import time
 import unittest
 
 
@@ -45,6 +47,17 @@ class SimBox:
         return [line for line in self._log.read().decode().splitlines()
                 if line.startswith("rx ")]
 
+    def wait_for_frame(self, pattern: str, timeout: float = 10.0) -> None:
+        """Waits until the box has received a frame whose line matches the
+        regular expression pattern; AssertionError when none came in time.
+        (The log is a file, for received_frames() to read back at once,
+        so this looks at it every few milliseconds.)"""
+        wanted = re.compile(pattern)
+        deadline = time.monotonic() + timeout
+        while not any(wanted.search(line) for line in self.received_frames()):
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the box received no frame matching {pattern!r}")
+            time.sleep(0.005)
 
     def _first_line(self, timeout: float) -> str:
         assert self.process.stdout is not None

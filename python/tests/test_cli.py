@@ -13,6 +13,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+from time import monotonic
 from unittest import mock
 
 import tavrin
@@ -82,7 +83,7 @@ class Info(unittest.TestCase):
 
     def test_failures_and_their_exit_codes(self) -> None:
         cases = [
-            (["--port", "/dev/no-such-box", "info"], 3,
+            (["--port", "/dev/no-such-box", "info"], 1,
              r"^tavrin: there is no port /dev/no-such-box; is the box plugged in\?.*\n"
              r"tavrin:   io error: /dev/no-such-box does not exist.*\(TAVRIN_ERR_IO\)\n$"),
             (["--id", "no-such-box", "info"], 3,
@@ -100,6 +101,15 @@ class Info(unittest.TestCase):
                 self.assertEqual(got, code, err)
                 self.assertRegex(err, message)
                 self.assertEqual(out, "")
+
+    def test_a_missing_port_ends_with_tavrinctl_s_exit_code(self) -> None:
+        tavrinctl = required_env("TAVRINCTL")
+        for command in ("info", "list"):
+            with self.subTest(command=command):
+                theirs = subprocess.run([tavrinctl, "--port", "/dev/no-such-box", command],
+                                        capture_output=True, text=True, timeout=30)
+                ours, _, err = helper_in_process("--port", "/dev/no-such-box", command)
+                self.assertEqual(ours, theirs.returncode, (err, theirs.stderr))
 
     def test_a_box_of_another_protocol_exits_4(self) -> None:
         with SimBox("--proto", "7") as old:
@@ -264,11 +274,11 @@ class UnusualInput(unittest.TestCase):
 
     def test_errors_are_json_on_stderr_under_json(self) -> None:
         code, out, err = helper_in_process("--json", "--port", "/dev/no-such-box", "info")
-        self.assertEqual(code, 3)
+        self.assertEqual(code, 1)
         self.assertEqual(out, "")
         doc = json.loads(err)
         self.assertEqual(doc["status"], "TAVRIN_ERR_IO")
-        self.assertEqual(doc["exit_code"], 3)
+        self.assertEqual(doc["exit_code"], 1)
         self.assertIn("there is no port /dev/no-such-box", doc["error"])
         self.assertIn("does not exist", doc["message"])
 
@@ -293,11 +303,12 @@ class Listing(unittest.TestCase):
             self.assertEqual((doc["path"], doc["name"], doc["mac"], doc["protocol"]),
                              (sim.port, "listed", "02:00:00:00:00:07", 9))
 
-    def test_a_missing_port_or_an_unknown_id_exits_3(self) -> None:
-        for args in (["--port", "/dev/no-such-box", "list"], ["--id", "no-such-box", "list"]):
+    def test_a_missing_port_exits_1_and_an_unknown_id_3(self) -> None:
+        for args, code in ((["--port", "/dev/no-such-box", "list"], 1),
+                           (["--id", "no-such-box", "list"], 3)):
             with self.subTest(args=args):
-                code, out, err = helper_in_process(*args)
-                self.assertEqual((code, out), (3, ""), err)
+                got, out, err = helper_in_process(*args)
+                self.assertEqual((got, out), (code, ""), err)
 
 
 class BoxLostDuringInfo(unittest.TestCase):
@@ -328,6 +339,51 @@ class BoxLostDuringInfo(unittest.TestCase):
                               r"tavrin:   io error: .*\(TAVRIN_ERR_IO\)\n$")
 
 
+class BoxLostDuringFlash(unittest.TestCase):
+    """The box goes away while flash waits for its answer to the last
+    window (lost on purpose: the library would wait 20 s for it)."""
+
+    # Well under that 20 s answer wait, and generous for a busy machine.
+    PROMPTLY = 8.0
+
+    def flash_until_gone(self, *options: str) -> tuple[int, str, str, float]:
+        """Flashes, ends the simulator once the last chunk has arrived, and
+        returns the exit code, stdout, stderr and the seconds from the
+        loss to the end."""
+        with tempfile.NamedTemporaryFile() as image:
+            image.write(os.urandom(20000))  # 40 chunks, 0 to 39
+            image.flush()
+            with SimBox("--fw-lose-chunk", "39", frame_log=True) as sim:
+                process = subprocess.Popen([sys.executable, "-m", "tavrin", *options, "--port",
+                                            sim.port, "flash", image.name], cwd=PACKAGE_DIR,
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                           text=True)
+                self.addCleanup(process.kill)
+                sim.wait_for_frame(r"^rx type=23 [^:]*: 01 00 27 00 ")  # chunk 39, chip 0
+                unplugged = monotonic()
+                sim.stop()
+                out, err = process.communicate(timeout=30)
+                return process.returncode, out, err, monotonic() - unplugged
+
+    def test_gone_exits_7_without_waiting_for_the_answer(self) -> None:
+        code, out, err, took = self.flash_until_gone()
+        self.assertEqual(code, 7, err)
+        self.assertLess(took, self.PROMPTLY)
+        self.assertIn("sent 16128 of 20000 bytes", out)
+        self.assertNotIn("staged", out)
+        self.assertRegex(err, r"^tavrin: the box went away while staging the firmware; plug it "
+                              r"back in, cancel the update with abort_update\(0\) and flash "
+                              r"again\ntavrin:   .*\(TAVRIN_ERR_DISCONNECTED\)\n$")
+
+    def test_gone_is_one_json_document_under_json(self) -> None:
+        code, _, err, took = self.flash_until_gone("--json")
+        self.assertEqual(code, 7, err)
+        self.assertLess(took, self.PROMPTLY)
+        doc = json.loads(err)
+        self.assertEqual((doc["exit_code"], doc["status"]), (7, "TAVRIN_ERR_DISCONNECTED"))
+        self.assertIn("the box went away while staging the firmware", doc["error"])
+
+
 class FlashFailures(unittest.TestCase):
     """How a failing step ends flash: the exit code and the user's words,
     the library's message kept underneath."""
@@ -342,7 +398,8 @@ class FlashFailures(unittest.TestCase):
         def __exit__(self, *exc: object) -> None:
             pass
 
-        def stage_firmware(self, image: bytes, target: int, progress) -> None:
+        def stage_firmware(self, image: bytes, target: int, progress, *,
+                           give_up_when_gone: bool = False) -> None:
             raise self.error
 
     def test_each_failure_has_its_exit_code(self) -> None:

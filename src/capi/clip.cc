@@ -1,6 +1,7 @@
 // Clip handle exports: append, playback, settings, the clip report.
 #include <span>
 
+#include "capi/convert.h"
 #include "capi/clip_handles.h"
 #include "capi/convert_clip.h"
 #include "capi/convert_usage.h"
@@ -80,16 +81,19 @@ extern "C" TAVRIN_API TavrinStatus tavrin_clip_clear(TavrinClip* clip) {
   return capi::clip_op(clip, [](const ClipHandle& c) { return c.clear(); });
 }
 
-extern "C" TAVRIN_API TavrinStatus tavrin_clip_set_loop(TavrinClip* clip, bool on) {
-  return capi::clip_op(clip, [&](const ClipHandle& c) { return c.set_loop(on); });
+extern "C" TAVRIN_API TavrinStatus tavrin_clip_set_loop(TavrinClip* clip, uint8_t on) {
+  return capi::clip_op(clip,
+                       [&](const ClipHandle& c) { return c.set_loop(capi::flag_arg(on)); });
 }
 
-extern "C" TAVRIN_API TavrinStatus tavrin_clip_set_retain(TavrinClip* clip, bool on) {
-  return capi::clip_op(clip, [&](const ClipHandle& c) { return c.set_retain(on); });
+extern "C" TAVRIN_API TavrinStatus tavrin_clip_set_retain(TavrinClip* clip, uint8_t on) {
+  return capi::clip_op(clip,
+                       [&](const ClipHandle& c) { return c.set_retain(capi::flag_arg(on)); });
 }
 
-extern "C" TAVRIN_API TavrinStatus tavrin_clip_set_ride(TavrinClip* clip, bool on) {
-  return capi::clip_op(clip, [&](const ClipHandle& c) { return c.set_ride(on); });
+extern "C" TAVRIN_API TavrinStatus tavrin_clip_set_ride(TavrinClip* clip, uint8_t on) {
+  return capi::clip_op(clip,
+                       [&](const ClipHandle& c) { return c.set_ride(capi::flag_arg(on)); });
 }
 
 extern "C" TAVRIN_API TavrinStatus tavrin_clip_set_autolock(TavrinClip* clip,

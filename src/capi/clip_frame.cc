@@ -14,12 +14,19 @@ using namespace tavrin;
 
 namespace tavrin::capi {
 
+// The most data bytes one raw report or transfer item can ever carry.
+constexpr std::size_t kMaxItemData = 0xFFFF;
+
 TavrinStatus add_raw(ClipFrame* frame, std::string_view null_handle, std::uint8_t endpoint,
                      std::uint8_t direction, const std::uint8_t* data, std::size_t len) {
   const auto d = direction_from_raw(direction);
   if (!d) return reject(msg::kInvalidDirection);
   if (len > 0 && !data) return reject(msg::kNullBytes);
   if (!frame) return reject(null_handle);
+  // The encoding carries a raw report's length in 16 bits, so a longer one
+  // can never reach the box; refused before its bytes are copied. Shorter
+  // ones are checked against the frame limits when an append encodes them.
+  if (len > kMaxItemData) return record(Error::payload_too_long());
   frame->raw(endpoint, *d, std::span<const std::uint8_t>(data, len));
   return succeed();
 }
@@ -29,6 +36,8 @@ TavrinStatus add_transfer(ClipFrame* frame, std::string_view null_handle, std::u
                           std::size_t out_len) {
   if (out_len > 0 && !out_data) return reject(msg::kNullOutData);
   if (!frame) return reject(null_handle);
+  // wLength is 16 bits: more data can never match it.
+  if (out_len > kMaxItemData) return record(Error::payload_too_long());
   frame->transfer(target, setup_from_c(setup), std::span<const std::uint8_t>(out_data, out_len));
   return succeed();
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -20,6 +21,11 @@ inline void copy_text(char* dst, std::size_t size, std::string_view text) {
   std::memcpy(dst, text.data(), kept);
   std::memset(dst + kept, 0, size - kept);
 }
+
+// A flag argument, taken as a byte: callers in other languages may pass any
+// byte, and a C++ bool holding one other than 0 or 1 is undefined; any
+// non-zero byte means on.
+inline bool flag_arg(std::uint8_t byte) { return byte != 0; }
 
 template <std::size_t N>
 void copy_text(char (&dst)[N], std::string_view text) {

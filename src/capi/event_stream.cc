@@ -12,7 +12,9 @@ namespace tavrin::capi {
 std::optional<std::vector<CatchFilter>> filters_from_c(const TavrinCatchFilter* filters,
                                                        std::size_t count) {
   std::vector<CatchFilter> out;
-  out.reserve(count);
+  // A count is the caller's word: nothing is allocated for more filters than
+  // the box has catch entries before they are read.
+  out.reserve(std::min(count, kCatchTableCapacity));
   for (std::size_t i = 0; i < count; ++i) {
     auto f = catch_filter_from_c(filters[i]);
     if (!f) return std::nullopt;

@@ -85,9 +85,11 @@ struct LinkInner {
   // Disconnects, reconnects, restarts and restorations, for subscribers.
   std::shared_ptr<SessionNoticeHub> notices = std::make_shared<SessionNoticeHub>();
 
+  // Ports of other devices the reconnect has probed (see ProbedPorts).
+  std::shared_ptr<Guarded<ProbedPorts>> probed = std::make_shared<Guarded<ProbedPorts>>();
   ReconnectCtx reconnect_ctx() const {
     return {writer(), desired, reconnect_lock, identity, reassert, keepalive_wakeup,
-            updates,  watch,   notices,        stop,     ports};
+            updates,  watch,   notices,        stop,     ports,    probed};
   }
 
   std::thread reader;

@@ -8,6 +8,7 @@
 #include "protocol/resp.h"
 #include "transport/disconnected.h"
 #include "types/clip_status.h"
+#include "types/stats.h"
 
 namespace tavrin {
 
@@ -29,6 +30,10 @@ std::shared_ptr<Disconnected> take_port_out(const ReconnectCtx& ctx) {
     ctx.notices->publish(SessionEvent::Disconnected, *ctx.writer.counters);
   }
   return placeholder;
+}
+
+std::optional<std::string> serial_of(const std::optional<BoxIdentity>& identity) {
+  return identity ? identity->serial : std::nullopt;
 }
 
 // What probing one candidate concluded.
@@ -76,20 +81,36 @@ std::optional<ClipReport> decode_clip_report(const ProbeAnswer& answer) {
   return ClipReport{std::move(*status), std::move(*settings)};
 }
 
+// Whether the box behind a candidate restarted while it was away although
+// no hello reached us (its hello went out while it was unplugged): its
+// session number differs from the one last recorded. A box that does not
+// answer, or a session never recorded, tells nothing.
+bool restarted_unseen(const ReconnectCtx& ctx, Transport& transport, bool& hello_seen) {
+  const ProbeAnswer answer = probe(transport, query_id::kStats, hello_seen);
+  if (!answer.reply) return false;
+  const std::optional<Resp> resp = parse_resp(*answer.reply);
+  const Stats* stats = resp_as<Stats>(resp);
+  return stats != nullptr && ctx.watch->session_differs(stats->session);
+}
+
 // The candidate passed its probes: its transport goes into the slot and
 // the box gets its state again (or, when it restarted while away, the
 // restart recovery is told to give it everything, clip included).
 Status adopt_transport(const ReconnectCtx& ctx, TransportPtr transport, bool hello_seen) {
   MutexLock guard(*ctx.reassert);
-  // The clip report is read only from a box that did not restart: what it
-  // holds of the clip is what the record takes over.
+  // A box that restarted while away holds nothing: the host's record, clip
+  // configuration included, is what it must get, so its (empty) clip
+  // report is never taken over. Only a box on the session last recorded
+  // has its clip report read and adopted.
+  bool restarted = hello_seen || restarted_unseen(ctx, *transport, hello_seen);
   std::optional<ClipReport> clip;
-  if (!hello_seen) clip = decode_clip_report(probe(*transport, query_id::kClipStatus, hello_seen));
+  if (!restarted) clip = decode_clip_report(probe(*transport, query_id::kClipStatus, hello_seen));
+  restarted = restarted || hello_seen;
   ctx.writer.slot->swap(std::move(transport));
   ctx.updates->clear();
   ctx.writer.counters->reconnects.fetch_add(1, std::memory_order_relaxed);
   ctx.notices->publish(SessionEvent::Reconnected, *ctx.writer.counters);
-  if (hello_seen) {
+  if (restarted) {
     ctx.watch->flag_boot_during_reconnect();
     return {};
   }
@@ -109,6 +130,8 @@ Status try_candidates(const ReconnectCtx& ctx, const PortAccess& ports,
   std::optional<std::uint8_t> foreign_proto;
   for (const PortInfo& port : candidates) {
     if (ctx.stop->stopped()) break;
+    // Another device's port gets this one probe until it comes back anew.
+    if (foreign_port(port, serial_of(identity))) ctx.probed->lock()->note_probed(port);
     auto opened = ports.open(port.path);
     if (!opened) continue;
     TransportPtr transport = std::move(*opened);
@@ -128,6 +151,19 @@ Status try_candidates(const ReconnectCtx& ctx, const PortAccess& ports,
   if (ctx.stop->stopped()) return Error::io("link closed while reconnecting");
   if (foreign_proto) return Error::protocol_version(*foreign_proto);
   return Error::not_found();
+}
+
+// Leaves out the ports of other devices already probed in their current
+// appearance; `scanned` is the whole scan, which tells which ports went away.
+std::vector<PortInfo> without_probed_foreign(const ReconnectCtx& ctx,
+                                             const std::vector<PortInfo>& scanned,
+                                             std::vector<PortInfo> candidates,
+                                             const std::optional<std::string>& serial) {
+  auto probed = ctx.probed->lock();
+  probed->forget_gone(scanned);
+  std::erase_if(candidates,
+                [&](const PortInfo& port) { return foreign_port(port, serial) && probed->probed(port); });
+  return candidates;
 }
 
 bool someone_else_reconnected(const ReconnectCtx& ctx, std::optional<std::uint64_t> failed) {
@@ -152,7 +188,9 @@ Status reconnect(const ReconnectCtx& ctx, std::optional<std::uint64_t> failed_ge
   if (someone_else_reconnected(ctx, failed_generation)) return {};
   const std::optional<BoxIdentity> identity = *ctx.identity->lock();
   const PortAccess ports = *ctx.ports->lock();
-  const std::vector<PortInfo> candidates = reconnect_candidates(ports.scan(), identity);
+  const std::vector<PortInfo> scanned = ports.scan();
+  const std::vector<PortInfo> candidates = without_probed_foreign(
+      ctx, scanned, reconnect_candidates(scanned, identity), serial_of(identity));
   if (candidates.empty()) return Error::not_found();
 
   const std::shared_ptr<Disconnected> placeholder = take_port_out(ctx);

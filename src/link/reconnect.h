@@ -15,6 +15,13 @@
 // lock file) is thereby free again when the same box is probed on the same
 // path.
 //
+// A port whose serial number differs from the box's is probed at most once
+// per appearance (ProbedPorts), so another device on the same bridge chip
+// is not queried again at every round while the box is away. A box that
+// answers on the session number last recorded kept its state and has its
+// clip report adopted; one on another session restarted while away and is
+// left to the restart recovery, which gives it everything.
+//
 // Concurrency: reconnect may be called from any thread; it takes the
 // reconnect lock, then briefly the identity lock, then the reassert guard
 // for the swap and the reapply (lock order: link/lock_order.h).
@@ -28,6 +35,7 @@
 #include "link/correlation.h"
 #include "state/desired_state.h"
 #include "link/port_access.h"
+#include "link/probed_ports.h"
 #include "link/restart_watch.h"
 #include "link/session_notices.h"
 #include "link/update_inbox.h"
@@ -59,6 +67,8 @@ struct ReconnectCtx {
   std::shared_ptr<SessionNoticeHub> notices;
   std::shared_ptr<StopSignal> stop;
   std::shared_ptr<Guarded<PortAccess>> ports;
+  // Ports of other devices already probed in their current appearance.
+  std::shared_ptr<Guarded<ProbedPorts>> probed;
 };
 
 // One attempt. With `failed_generation`, an attempt that finds a working

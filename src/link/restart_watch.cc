@@ -48,6 +48,11 @@ void RestartWatch::note_session(std::uint16_t session) {
   s_.session = session;
 }
 
+bool RestartWatch::session_differs(std::uint16_t session) const {
+  MutexLock lock(mu_);
+  return s_.have_session && s_.session != session;
+}
+
 bool RestartWatch::check_session(std::uint16_t session) {
   MutexLock lock(mu_);
   const bool changed = s_.have_session && s_.session != session;

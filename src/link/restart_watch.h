@@ -61,6 +61,9 @@ class RestartWatch {
   // hello of another version), flags a restart.
   void note_hello(std::span<const std::uint8_t> payload, TransportSlot& slot);
   void note_session(std::uint16_t session);
+  // True when a session was recorded and `session` is another one (the
+  // box restarted since). Records nothing.
+  bool session_differs(std::uint16_t session) const;
   // Stores `session` as the last one seen; when another one was recorded
   // before, flags a restart (sets pending) and returns true.
   bool check_session(std::uint16_t session);

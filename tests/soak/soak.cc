@@ -1,11 +1,12 @@
 // Soak: 8 threads issue commands (locks, injections, transforms, clip
 // settings), queries, catch subscriptions and notice subscriptions on one
 // session while the simulated box is unplugged and plugged back (under a
-// new pty name, found again by serial number and MAC) and restarted, over
-// and over. After each event, once the session reports its state restored,
-// what the box holds (locks, usages, transforms, catch table, clip
-// configuration) must equal what the session's desired state gives a fresh
-// box.
+// new pty name, found again by serial number and MAC; the box keeping
+// power, or restarting while away with or without its hello reaching the
+// host) and restarted, over and over. After each event, once the session
+// reports its state restored, what the box holds (locks, usages,
+// transforms, catch table, clip settings, usage and packet triggers) must
+// equal what the session's desired state gives a fresh box.
 //
 //   build/tests/tavrin_soak [cycles]     (default 100 of each event)
 //
@@ -145,6 +146,18 @@ std::vector<sim::CatchTable::Entry> sorted(std::vector<sim::CatchTable::Entry> e
   return entries;
 }
 
+std::vector<sim::ClipStore::UsageTrigger> sorted(std::vector<sim::ClipStore::UsageTrigger> ts) {
+  std::ranges::sort(ts, {}, [](const auto& t) { return std::tuple(t.cls, t.id, t.edge); });
+  return ts;
+}
+
+std::vector<sim::ClipStore::PacketTrigger> sorted(std::vector<sim::ClipStore::PacketTrigger> ts) {
+  std::ranges::sort(ts, {}, [](const auto& t) {
+    return std::tuple(t.cls, t.id, t.direction, t.match, t.mask);
+  });
+  return ts;
+}
+
 // What differs between the box and the session, or empty.
 std::string box_mismatch(const Device& device, sim::Box& box) {
   // Commands wait while the guard is held; a round trip makes sure the box
@@ -168,7 +181,13 @@ std::string box_mismatch(const Device& device, sim::Box& box) {
   if (box.transforms() != want.transforms.entries()) return "transforms";
   const sim::ClipStore clip = box.clip();
   if (clip.settings() != want.clip.settings()) return "clip settings";
-  if (clip.usage_triggers() != want.clip.usage_triggers()) return "clip triggers";
+  // Triggers, like catch entries, are kept by the box in the order their
+  // frames came; a binding made after a restore lands last on the box and
+  // in key order in the record, so only the set counts.
+  if (sorted(clip.usage_triggers()) != sorted(want.clip.usage_triggers())) return "clip triggers";
+  if (sorted(clip.packet_triggers()) != sorted(want.clip.packet_triggers())) {
+    return "clip packet triggers";
+  }
   sim::InputRecord::Overrides held;
   for (const auto& [usage, action] : state->held()) {
     held[{raw(usage.cls), usage.id}] = static_cast<std::uint8_t>(action);
@@ -224,7 +243,7 @@ int main(int argc, char** argv) {
         const Transform swap{LockTarget(Axis::X), LockTarget(Axis::Y), TransformOp::Swap};
         while (!stop) {
           const auto t0 = std::chrono::steady_clock::now();
-          switch (rng() % 7) {
+          switch (rng() % 9) {
             case 0:
               (void)device.send_lock(3, rng() % 4, Direction::Both,
                                      static_cast<std::int16_t>((rng() % 3) * 50));
@@ -250,6 +269,23 @@ int main(int argc, char** argv) {
               break;
             }
             case 6: (void)clip.set_loop(rng() % 2 != 0); break;
+            case 7: {
+              const Usage key = Usage::key(4 + rng() % 3);
+              (void)(rng() % 2 ? clip.bind(ClipTrigger{key, Direction::Positive, 1, false})
+                               : clip.unbind(key, Direction::Positive));
+              break;
+            }
+            case 8: {
+              ClipPacketTrigger packet;
+              packet.cls = CatchClass::HidIn;
+              packet.id = static_cast<std::uint16_t>(1 + rng() % 2);
+              packet.direction = Direction::IN;
+              packet.action = 2;
+              packet.match = {0x01};
+              packet.mask = {0x01};
+              (void)(rng() % 2 ? clip.bind_packet(packet) : clip.unbind_packet(packet));
+              break;
+            }
           }
           // Every call here has a 1 s timeout or none at all.
           if (std::chrono::steady_clock::now() - t0 > 1500ms) ++late;
@@ -292,10 +328,21 @@ int main(int argc, char** argv) {
     };
     for (int i = 0; i < cycles; ++i) {
       plug.unplug();
-      if (i % 2) plug.box->restart_without_hello();  // it lost power meanwhile
+      // Every third replug the box kept power; otherwise it lost power
+      // while away, and either its hello went nowhere (only its session
+      // number tells) or it reaches the host during the probes.
+      const char* replug = "replug, box kept power";
+      if (i % 3 == 1) {
+        plug.box->restart_without_hello();
+        replug = "replug, restarted while away";
+      } else if (i % 3 == 2) {
+        plug.box->restart_without_hello();
+        plug.box->hello_before_next_answer(sim::kQueryVersion);
+        replug = "replug, restarted while away, hello seen";
+      }
       std::this_thread::sleep_for(20ms);
       plug.plug();
-      check(i, "replug");
+      check(i, replug);
       plug.box->restart(std::chrono::milliseconds(i % 3 * 100));
       check(i, "restart");
     }

@@ -12,9 +12,12 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "device/clip.h"
 #include "device/device.h"
 #include "device/locks.h"
+#include "link/session_notices.h"
 #include "device/session.h"
 #include "sim/box.h"
 #include "transport/port_scan.h"
@@ -97,6 +100,60 @@ TEST_F(Replug, TheSessionFollowsItsBoxToAnotherDeviceName) {
     const auto entries = box_->lock_entries();
     return std::ranges::any_of(entries, [](const auto& e) { return e.cls == 3 && e.id == 0; });
   }));
+}
+
+// The box loses power while unplugged: it restarts away from the host, so
+// its hello never arrives, and comes back with nothing held. Only its new
+// session number tells; the session must give it everything again, the
+// clip configuration included, and say "state restored" once, after the
+// restart is known.
+TEST_F(Replug, ABoxThatRestartedWhileUnpluggedGetsItsClipConfigurationBack) {
+  plug("1-1", "ttyACM0");
+  auto device = Device::open("/dev/ttyACM0");
+  ASSERT_TRUE(device) << device.error().message();
+  const auto notices = device->link().session_notices();
+  const ClipHandle clip = device->clip();
+  ASSERT_TRUE(device->send_lock(3, 0, Direction::Both, 0));
+  ASSERT_TRUE(clip.set_loop(true));
+  ASSERT_TRUE(clip.bind(ClipTrigger{Usage::key(4), Direction::Positive, 5, true}));
+  ClipPacketTrigger packet;
+  packet.cls = CatchClass::HidIn;
+  packet.id = 2;
+  packet.direction = Direction::IN;
+  packet.action = 3;
+  packet.match = {0x01};
+  packet.mask = {0x01};
+  ASSERT_TRUE(clip.bind_packet(packet));
+  // The frames cross the pty: the box holds them a moment later.
+  ASSERT_TRUE(eventually([&] {
+    const sim::ClipStore c = box_->clip();
+    return c.settings()[1] == 1 && c.usage_triggers().size() == 1 &&
+           c.packet_triggers().size() == 1;
+  }));
+  const sim::ClipStore before = box_->clip();
+
+  unplug();
+  ASSERT_TRUE(eventually([&] { return !device->send_lock(3, 1, Direction::Both, 0); }));
+  box_->restart_without_hello();
+  plug("1-2", "ttyACM1");
+
+  ASSERT_TRUE(eventually([&] { return device->counters().restarts == 1; }, 10s));
+  const auto restored = [&] {
+    const sim::ClipStore now = box_->clip();
+    const auto locks = box_->lock_entries();
+    return now.settings() == before.settings() && now.usage_triggers() == before.usage_triggers() &&
+           now.packet_triggers() == before.packet_triggers() &&
+           std::ranges::any_of(locks, [](const auto& e) { return e.cls == 3 && e.id == 0; });
+  };
+  EXPECT_TRUE(eventually(restored, 5s));
+  // The host's record still holds what the caller set.
+  EXPECT_EQ(device->link().desired()->clip_settings()[1], 1);
+  EXPECT_EQ(device->link().desired()->clip_triggers().size(), 1u);
+
+  std::vector<SessionEvent> seen;
+  while (auto n = notices->pop_until(deadline_after(1s))) seen.push_back(n->event);
+  EXPECT_EQ(seen, (std::vector{SessionEvent::Disconnected, SessionEvent::Reconnected,
+                               SessionEvent::RestartDetected, SessionEvent::StateRestored}));
 }
 
 }  // namespace

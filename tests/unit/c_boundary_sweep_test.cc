@@ -37,6 +37,10 @@ namespace {
 using testing::last_error;
 
 constexpr std::size_t kHuge = std::numeric_limits<std::size_t>::max();
+// Too big for any allocation to succeed, yet small enough to be tried.
+constexpr std::size_t kTera = std::size_t{1} << 40;
+// One byte more than a 16-bit length field holds.
+constexpr std::size_t kPast16Bits = 0x10000;
 
 // A failure that only the injection export reports; plain exports must
 // leave it in place.
@@ -103,6 +107,8 @@ class CBoundarySweep : public ::testing::Test {
     EXPECT_EQ(tavrin_device_clip(dev, &clip), TAVRIN_OK) << last_error();
   }
   ~CBoundarySweep() override {
+    tavrin_clip_builder_free(builder);
+    tavrin_clip_frame_free(frame);
     tavrin_timeline_free(timeline);
     tavrin_clip_free(clip);
     tavrin_log_stream_free(stream);
@@ -117,6 +123,8 @@ class CBoundarySweep : public ::testing::Test {
   TavrinLogStream* stream = nullptr;
   TavrinClip* clip = nullptr;
   TavrinTimeline* timeline = tavrin_timeline_new();
+  TavrinClipFrame* frame = tavrin_clip_frame_new();
+  TavrinClipBuilder* builder = tavrin_clip_builder_new();
 };
 
 std::vector<Row> CBoundarySweep::rows() {
@@ -124,6 +132,8 @@ std::vector<Row> CBoundarySweep::rows() {
   TavrinLogStream* const s = stream;
   TavrinClip* const c = clip;
   TavrinTimeline* const tl = timeline;
+  TavrinClipFrame* const f = frame;
+  TavrinClipBuilder* const b = builder;
   const TavrinUsage button = tavrin_usage_button(1);
   const TavrinUsage bad_class{7, 0, 1};
   const TavrinUsage bad_button = tavrin_usage_button(300);
@@ -131,6 +141,7 @@ std::vector<Row> CBoundarySweep::rows() {
   const TavrinLockTarget bad_target = tavrin_lock_target_axis(9);
   const TavrinSetupPacket setup{0x80, 6, 0x0100, 0, 18};
   static std::uint8_t buf[1024];
+  static const std::vector<std::uint8_t> big(kPast16Bits);
   static TavrinVersion version;
   static TavrinHealth health;
   static TavrinCaps caps;
@@ -460,6 +471,10 @@ std::vector<Row> CBoundarySweep::rows() {
     status("tavrin_device_query_catch", "null out", [d] { return tavrin_device_query_catch(d, nullptr); }, kInvalid, kNullPointer),
     status("tavrin_device_catch_events", "null handle", [good_filter] { filter = good_filter; return tavrin_device_catch_events(nullptr, &filter, 1, &out_events); }, kInvalid, kNullPointer),
     status("tavrin_device_catch_events", "null filters, huge count", [d] { return tavrin_device_catch_events(d, nullptr, kHuge, &out_events); }, kInvalid, kNullPointer),
+    // The first filter is refused, so nothing past it is read; the count
+    // alone must not make the library allocate.
+    status("tavrin_device_catch_events", "refused filter, huge count", [d, refused_filter] { filter = refused_filter; return tavrin_device_catch_events(d, &filter, kHuge, &out_events); }, kInvalid, "catch filter names no known class or direction"),
+    status("tavrin_device_catch_events", "refused filter, 2^40 count", [d, refused_filter] { filter = refused_filter; return tavrin_device_catch_events(d, &filter, kTera, &out_events); }, kInvalid, "catch filter names no known class or direction"),
     status("tavrin_device_catch_events", "null out", [d, good_filter] { filter = good_filter; return tavrin_device_catch_events(d, &filter, 1, nullptr); }, kInvalid, kNullPointer),
     status("tavrin_device_catch_events", "zero filters", [d, good_filter] { filter = good_filter; return tavrin_device_catch_events(d, &filter, 0, &out_events); }, kInvalid, "empty filter list"),
     status("tavrin_device_catch_events", "refused filter", [d, refused_filter] { filter = refused_filter; return tavrin_device_catch_events(d, &filter, 1, &out_events); }, kInvalid, "catch filter names no known class or direction"),
@@ -495,6 +510,7 @@ std::vector<Row> CBoundarySweep::rows() {
     // ---- input streams ----
     status("tavrin_device_input_events", "null handle", [good_filter] { filter = good_filter; return tavrin_device_input_events(nullptr, &filter, 1, &out_inputs); }, kInvalid, kNullPointer),
     status("tavrin_device_input_events", "null filters, huge count", [d] { return tavrin_device_input_events(d, nullptr, kHuge, &out_inputs); }, kInvalid, kNullPointer),
+    status("tavrin_device_input_events", "refused filter, huge count", [d, refused_filter] { filter = refused_filter; return tavrin_device_input_events(d, &filter, kHuge, &out_inputs); }, kInvalid, "catch filter names no known class or direction"),
     status("tavrin_device_input_events", "null out", [d, good_filter] { filter = good_filter; return tavrin_device_input_events(d, &filter, 1, nullptr); }, kInvalid, kNullPointer),
     status("tavrin_device_input_events", "zero filters", [d, good_filter] { filter = good_filter; return tavrin_device_input_events(d, &filter, 0, &out_inputs); }, kInvalid, "empty filter list"),
     status("tavrin_device_input_events", "refused filter", [d, refused_filter] { filter = refused_filter; return tavrin_device_input_events(d, &filter, 1, &out_inputs); }, kInvalid, "catch filter names no known class or direction"),
@@ -542,6 +558,15 @@ std::vector<Row> CBoundarySweep::rows() {
     status("tavrin_clip_frame_raw", "null bytes, huge length", [] { return tavrin_clip_frame_raw(nullptr, 1, TAVRIN_DIRECTION_IN, nullptr, kHuge); }, kInvalid, "null bytes with len > 0"),
     status("tavrin_clip_frame_raw", "null frame", [] { return tavrin_clip_frame_raw(nullptr, 1, TAVRIN_DIRECTION_IN, buf, 4); }, kInvalid, "null clip frame"),
     status("tavrin_clip_frame_transfer", "null data, huge length", [setup] { return tavrin_clip_frame_transfer(nullptr, 1, setup, nullptr, kHuge); }, kInvalid, "null out_data with out_len > 0"),
+    status("tavrin_clip_frame_raw", "huge length on a live frame", [f] { return tavrin_clip_frame_raw(f, 1, TAVRIN_DIRECTION_IN, buf, kHuge); }, TAVRIN_ERR_PAYLOAD_TOO_LONG, kTooLong),
+    status("tavrin_clip_frame_raw", "2^40 bytes on a live frame", [f] { return tavrin_clip_frame_raw(f, 1, TAVRIN_DIRECTION_IN, buf, kTera); }, TAVRIN_ERR_PAYLOAD_TOO_LONG, kTooLong),
+    status("tavrin_clip_frame_raw", "past a 16-bit length on a live frame", [f] { return tavrin_clip_frame_raw(f, 1, TAVRIN_DIRECTION_IN, big.data(), kPast16Bits); }, TAVRIN_ERR_PAYLOAD_TOO_LONG, kTooLong),
+    // Within the length field: taken, and checked against the frame limits
+    // only when an append encodes it.
+    status("tavrin_clip_frame_raw", "a full 16-bit length on a live frame", [f] { return tavrin_clip_frame_raw(f, 1, TAVRIN_DIRECTION_IN, big.data(), kPast16Bits - 1); }, TAVRIN_OK, ""),
+    status("tavrin_clip_builder_transfer", "past a 16-bit wLength on a live builder", [b, setup] { return tavrin_clip_builder_transfer(b, 1, setup, big.data(), kPast16Bits); }, TAVRIN_ERR_PAYLOAD_TOO_LONG, kTooLong),
+    status("tavrin_clip_frame_transfer", "huge length on a live frame", [f, setup] { return tavrin_clip_frame_transfer(f, 1, setup, buf, kHuge); }, TAVRIN_ERR_PAYLOAD_TOO_LONG, kTooLong),
+    status("tavrin_clip_frame_transfer", "2^40 bytes on a live frame", [f, setup] { return tavrin_clip_frame_transfer(f, 1, setup, buf, kTera); }, TAVRIN_ERR_PAYLOAD_TOO_LONG, kTooLong),
     status("tavrin_clip_frame_transfer", "null frame", [setup] { return tavrin_clip_frame_transfer(nullptr, 1, setup, nullptr, 0); }, kInvalid, "null clip frame"),
 
     // ---- clip builders ----
@@ -566,6 +591,10 @@ std::vector<Row> CBoundarySweep::rows() {
     status("tavrin_clip_builder_raw", "null bytes, huge length", [] { return tavrin_clip_builder_raw(nullptr, 1, TAVRIN_DIRECTION_IN, nullptr, kHuge); }, kInvalid, "null bytes with len > 0"),
     status("tavrin_clip_builder_raw", "null builder", [] { return tavrin_clip_builder_raw(nullptr, 1, TAVRIN_DIRECTION_IN, buf, 4); }, kInvalid, "null clip builder"),
     status("tavrin_clip_builder_transfer", "null data, huge length", [setup] { return tavrin_clip_builder_transfer(nullptr, 1, setup, nullptr, kHuge); }, kInvalid, "null out_data with out_len > 0"),
+    status("tavrin_clip_builder_raw", "huge length on a live builder", [b] { return tavrin_clip_builder_raw(b, 1, TAVRIN_DIRECTION_IN, buf, kHuge); }, TAVRIN_ERR_PAYLOAD_TOO_LONG, kTooLong),
+    status("tavrin_clip_builder_raw", "2^40 bytes on a live builder", [b] { return tavrin_clip_builder_raw(b, 1, TAVRIN_DIRECTION_IN, buf, kTera); }, TAVRIN_ERR_PAYLOAD_TOO_LONG, kTooLong),
+    status("tavrin_clip_builder_transfer", "huge length on a live builder", [b, setup] { return tavrin_clip_builder_transfer(b, 1, setup, buf, kHuge); }, TAVRIN_ERR_PAYLOAD_TOO_LONG, kTooLong),
+    status("tavrin_clip_builder_transfer", "2^40 bytes on a live builder", [b, setup] { return tavrin_clip_builder_transfer(b, 1, setup, buf, kTera); }, TAVRIN_ERR_PAYLOAD_TOO_LONG, kTooLong),
     status("tavrin_clip_builder_transfer", "null builder", [setup] { return tavrin_clip_builder_transfer(nullptr, 1, setup, nullptr, 0); }, kInvalid, "null clip builder"),
 
     // ---- clips ----
@@ -585,6 +614,8 @@ std::vector<Row> CBoundarySweep::rows() {
     status("tavrin_clip_set_loop", "null clip", [] { return tavrin_clip_set_loop(nullptr, true); }, kInvalid, "null clip handle"),
     status("tavrin_clip_set_retain", "null clip", [] { return tavrin_clip_set_retain(nullptr, true); }, kInvalid, "null clip handle"),
     status("tavrin_clip_set_ride", "null clip", [] { return tavrin_clip_set_ride(nullptr, true); }, kInvalid, "null clip handle"),
+    status("tavrin_clip_set_loop", "byte 255 on a live clip", [c] { return tavrin_clip_set_loop(c, 255); }, TAVRIN_OK, ""),
+    status("tavrin_device_set_render", "flag byte 2 on a live device", [d] { return tavrin_device_set_render(d, 1, 2); }, TAVRIN_OK, ""),
     status("tavrin_clip_set_autolock", "null clip", [] { return tavrin_clip_set_autolock(nullptr, nullptr, 0); }, kInvalid, "null clip handle"),
     status("tavrin_clip_set_autolock", "group 5", [c] { buf[0] = 0; buf[1] = 5; return tavrin_clip_set_autolock(c, buf, 2); }, kInvalid, "invalid blanket group"),
     plain("tavrin_clip_lost", "null clip", [] { return !tavrin_clip_lost(nullptr); }),

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -53,11 +54,16 @@ class Reconnect : public ::testing::Test {
     link().set_port_access(PortAccess{
         [this] {
           std::lock_guard lock(mu_);
+          ++scans_;
           std::vector<PortInfo> ports = extra_ports_;
           if (pty_ && !pty_->unplugged()) ports.push_back({pty_->slave_path(), kSerial, 0x1A86, 0x55D3});
           return ports;
         },
         [this](const std::string& path) -> Result<TransportPtr> {
+          {
+            std::lock_guard lock(mu_);
+            ++opens_[path];
+          }
           // Like a port held exclusively for the session: busy while the
           // transport opened on it before is still alive.
           if (auto before = last_opened_.lock(); before && path == last_path_) {
@@ -67,8 +73,14 @@ class Reconnect : public ::testing::Test {
           if (!t) return std::move(t).error();
           last_opened_ = *t;
           last_path_ = path;
+          {
+            std::lock_guard lock(mu_);
+            opened_[path] = *t;
+          }
           return TransportPtr(std::move(*t));
         }});
+    // As the handshake of an open does: the session the box is on.
+    link().restart_watch().note_session(box_->session());
     last_opened_ = link().transport_slot().current();
     last_path_ = pty_->slave_path();
     notices_ = link().session_notices();
@@ -100,6 +112,9 @@ class Reconnect : public ::testing::Test {
   std::unique_ptr<sim::PtyBox> pty_;
   std::vector<std::unique_ptr<sim::PtyBox>> old_ptys_;
   std::vector<PortInfo> extra_ports_;
+  std::map<std::string, int> opens_;
+  std::map<std::string, std::weak_ptr<Transport>> opened_;
+  std::atomic<int> scans_{0};
   std::weak_ptr<Transport> last_opened_;
   std::string last_path_;
   std::optional<Device> device_;
@@ -134,9 +149,11 @@ TEST_F(Reconnect, UnpluggedBoxComesBackUnderAnotherNameWithItsStateAndTheOutages
   ASSERT_TRUE(eventually([&] { return link().counters().reconnects == 1; }));
   ASSERT_TRUE(eventually([&] { return holds_lock(box(), 3, 0, 0); }));
   EXPECT_TRUE(box().held_usages().size() == 1u);
+  // Its new session number tells that it restarted: the state is restored
+  // by the restart recovery, and said so once.
   EXPECT_EQ(notices_until(SessionEvent::StateRestored),
             (std::vector{SessionEvent::Disconnected, SessionEvent::Reconnected,
-                         SessionEvent::StateRestored}));
+                         SessionEvent::RestartDetected, SessionEvent::StateRestored}));
   EXPECT_TRUE(device_->query_stats());
 }
 
@@ -325,6 +342,70 @@ TEST_F(Reconnect, ReapplySendsOverridesLocksRewritesTransformsInOrderAndKeepsThe
                                 FrameType::Transform}));
   EXPECT_EQ(link().desired()->held_locks().size(), 1u);
   EXPECT_EQ(link().desired()->rewrites().size(), 1u);
+}
+
+TEST_F(Reconnect, AnotherDevicesPortIsProbedOncePerAppearanceAndLetGo) {
+  // Another device on the same bridge chip; our box is away, so no port
+  // carries its serial and every port with the chip's ids is a candidate.
+  SilentPort other;
+  ASSERT_FALSE(other.path.empty());
+  const PortInfo foreign{other.path, "OTHER", 0x1A86, 0x55D3};
+  {
+    std::lock_guard lock(mu_);
+    extra_ports_.push_back(foreign);
+  }
+  const auto opens = [&] {
+    std::lock_guard lock(mu_);
+    return opens_[other.path];
+  };
+  const auto held = [&] {
+    std::lock_guard lock(mu_);
+    return !opened_[other.path].expired();
+  };
+  pty_->unplug();
+  ASSERT_TRUE(eventually([&] { return opens() == 1; }));
+  // Let go once its probe gave up, while the reconnect goes on.
+  EXPECT_TRUE(eventually([&] { return !held(); }, 3s));
+  const int after_probe = scans_;
+  ASSERT_TRUE(eventually([&] { return scans_ >= after_probe + 3; }, 15s));
+  EXPECT_EQ(opens(), 1);
+
+  // It goes away and comes back: a new appearance, probed once more.
+  {
+    std::lock_guard lock(mu_);
+    extra_ports_.clear();
+  }
+  const int gone_at = scans_;
+  ASSERT_TRUE(eventually([&] { return scans_ > gone_at; }, 5s));
+  {
+    std::lock_guard lock(mu_);
+    extra_ports_.push_back(foreign);
+  }
+  EXPECT_TRUE(eventually([&] { return opens() == 2; }, 5s));
+  EXPECT_TRUE(eventually([&] { return !held(); }, 3s));
+
+  plug();
+  EXPECT_TRUE(eventually([&] { return link().counters().reconnects == 1; }, 10s));
+  EXPECT_EQ(opens(), 2);
+}
+
+TEST(ProbedPorts, APortIsForeignOnlyAgainstAnIdentityWithAnotherSerial) {
+  const PortInfo ours{"/dev/a", kSerial, 0x1A86, 0x55D3};
+  const PortInfo bare{"/dev/b", std::nullopt, 0x1A86, 0x55D3};
+  EXPECT_FALSE(foreign_port(ours, std::string(kSerial)));
+  EXPECT_TRUE(foreign_port(ours, std::string("OTHER")));
+  EXPECT_TRUE(foreign_port(bare, std::string(kSerial)));
+  EXPECT_FALSE(foreign_port(bare, std::nullopt));
+  EXPECT_FALSE(foreign_port(ours, std::nullopt));
+
+  ProbedPorts probed;
+  probed.note_probed(ours);
+  probed.forget_gone({ours, bare});
+  EXPECT_TRUE(probed.probed(ours));
+  // The same path with another serial is another device.
+  EXPECT_FALSE(probed.probed(PortInfo{"/dev/a", "OTHER", 0x1A86, 0x55D3}));
+  probed.forget_gone({bare});
+  EXPECT_FALSE(probed.probed(ours));
 }
 
 }  // namespace
