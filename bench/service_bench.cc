@@ -7,16 +7,15 @@
 // Two simulated boxes on ptys: the service (a child process, on a private
 // dbus-daemon) holds one, a direct session the other. Samples alternate so
 // both see the same load.
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-#include <benchmark/benchmark.h>
 #include <systemd/sd-bus.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -103,8 +102,8 @@ struct Rig {
     if (!bus.start({"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"})) {
       return false;
     }
-    if (!service.start({TAVRIND_PATH, "--port", served_pty->slave_path(), "--address",
-                        bus.first_line})) {
+    if (!service.start(
+            {TAVRIND_PATH, "--port", served_pty->slave_path(), "--address", bus.first_line})) {
       return false;
     }
     name = service.first_line;
@@ -119,8 +118,8 @@ struct Rig {
 
   bool call_press() {
     sd_bus_error error = SD_BUS_ERROR_NULL;
-    const int r = sd_bus_call_method(client, name.c_str(), path.c_str(), "org.tavrin.Box1",
-                                     "Press", &error, nullptr, "yq", TAVRIN_CLASS_KEY, 4);
+    const int r = sd_bus_call_method(client, name.c_str(), path.c_str(), "org.tavrin.Box1", "Press",
+                                     &error, nullptr, "yq", TAVRIN_CLASS_KEY, 4);
     sd_bus_error_free(&error);
     return r >= 0;
   }

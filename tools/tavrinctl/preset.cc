@@ -1,12 +1,13 @@
 // tavrinctl preset save|apply|check FILE: what the box holds written as a
 // preset, a preset applied without the service, a preset checked with
 // line-numbered problems.
+#include "preset.h"
+
 #include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "cli.h"
-#include "preset.h"
 
 namespace tavrinctl {
 
@@ -90,7 +91,8 @@ int run_save(const Context& ctx, const std::string& path) {
     }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
-    if (!out.flush()) std::fprintf(stderr, "tavrinctl: preset save: cannot write %s\n", path.c_str());
+    if (!out.flush())
+      std::fprintf(stderr, "tavrinctl: preset save: cannot write %s\n", path.c_str());
     return status;
   });
 }

@@ -34,8 +34,12 @@ struct TransformKey {
 };
 
 inline std::array<std::uint8_t, 6> target_bytes(const TavrinLockTarget& t) {
-  return {t.target, t.usage.usage_class, static_cast<std::uint8_t>(t.usage.id & 0xFF),
-          static_cast<std::uint8_t>(t.usage.id >> 8), 0, 0};
+  return {t.target,
+          t.usage.usage_class,
+          static_cast<std::uint8_t>(t.usage.id & 0xFF),
+          static_cast<std::uint8_t>(t.usage.id >> 8),
+          0,
+          0};
 }
 
 inline TransformKey transform_key(const TavrinTransform& t) {

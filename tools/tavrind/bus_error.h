@@ -3,9 +3,9 @@
 // client can tell failures apart without parsing messages.
 #pragma once
 
-#include <string>
-
 #include <systemd/sd-bus.h>
+
+#include <string>
 
 #include "tavrin.h"
 

@@ -24,7 +24,6 @@ std::vector<LockKey> blanket_keys(std::uint8_t group, std::uint8_t direction) {
   }
 }
 
-
 }  // namespace
 
 // ---- Locks ----
@@ -53,8 +52,8 @@ TavrinStatus Holdings::lock(const std::string& owner, const LockKey& key, std::i
   return status;
 }
 
-TavrinStatus Holdings::blanket(const std::string& owner, std::uint8_t group,
-                               std::uint8_t direction, std::int16_t scale) {
+TavrinStatus Holdings::blanket(const std::string& owner, std::uint8_t group, std::uint8_t direction,
+                               std::int16_t scale) {
   std::vector<LockLedger::Undo> undos;
   const std::vector<LockKey> keys = blanket_keys(group, direction);
   for (const LockKey& key : keys) undos.push_back(locks_.set(owner, key, scale));

@@ -7,14 +7,13 @@
 #include <signal.h>
 #include <strings.h>
 #include <sys/prctl.h>
+#include <systemd/sd-bus.h>
+#include <systemd/sd-event.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <systemd/sd-bus.h>
-#include <systemd/sd-event.h>
 
 #include "options.h"
 #include "presets.h"
@@ -101,9 +100,8 @@ int run(const Options& o) {
   if (status != TAVRIN_OK) {
     char message[512];
     tavrin_last_error_message(message, sizeof message);
-    std::fprintf(stderr, "tavrind: %s\n", status == TAVRIN_ERR_NOT_FOUND && !message[0]
-                                              ? "no box found"
-                                              : message);
+    std::fprintf(stderr, "tavrind: %s\n",
+                 status == TAVRIN_ERR_NOT_FOUND && !message[0] ? "no box found" : message);
     return exit_code_of(status);
   }
   sd_event* loop = nullptr;

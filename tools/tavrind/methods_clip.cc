@@ -6,9 +6,9 @@
 #include <string>
 
 #include "bus_error.h"
+#include "clip_text.h"
 #include "methods.h"
 #include "service.h"
-#include "clip_text.h"
 
 namespace tavrind {
 
@@ -99,8 +99,9 @@ TAVRIND_HANDLER(method_clip_bind) {
                                     &t.action, &consume);
   if (r < 0) return r;
   t.consume = consume != 0;
-  return with_clip(userdata, error,
-                   [&](TavrinClip* clip) { return reply_status(m, error, tavrin_clip_bind(clip, t)); });
+  return with_clip(userdata, error, [&](TavrinClip* clip) {
+    return reply_status(m, error, tavrin_clip_bind(clip, t));
+  });
 }
 
 // ClipUnbind(y usage_class, q id, y edge)
@@ -133,8 +134,8 @@ TAVRIND_HANDLER(method_clip_status) {
     if (r >= 0) r = sd_bus_message_open_container(reply, 'a', "(yqyyb)");
     for (std::uint8_t i = 0; r >= 0 && i < settings.trigger_count && i < 8; ++i) {
       const TavrinClipTrigger& t = settings.triggers[i];
-      r = sd_bus_message_append(reply, "(yqyyb)", t.usage.usage_class, t.usage.id, t.edge,
-                                t.action, static_cast<int>(t.consume));
+      r = sd_bus_message_append(reply, "(yqyyb)", t.usage.usage_class, t.usage.id, t.edge, t.action,
+                                static_cast<int>(t.consume));
     }
     if (r >= 0) r = sd_bus_message_close_container(reply);
     if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);

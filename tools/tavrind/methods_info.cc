@@ -14,8 +14,8 @@ TavrinDevice* device_of(void* userdata) { return static_cast<Service*>(userdata)
 
 std::string mac_text(const std::uint8_t (&mac)[6]) {
   char text[18];
-  std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2],
-                mac[3], mac[4], mac[5]);
+  std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3],
+                mac[4], mac[5]);
   return text;
 }
 
@@ -33,8 +33,7 @@ TAVRIND_HANDLER(method_version) {
   char firmware[16];
   std::snprintf(firmware, sizeof firmware, "%u.%u.%u", v.version_bytes[0], v.version_bytes[1],
                 v.version_bytes[2]);
-  return sd_bus_reply_method_return(m, "ysss", v.proto, firmware, mac_text(v.mac).c_str(),
-                                    v.name);
+  return sd_bus_reply_method_return(m, "ysss", v.proto, firmware, mac_text(v.mac).c_str(), v.name);
 }
 
 TAVRIND_HANDLER(method_device_info) {
@@ -44,7 +43,8 @@ TAVRIND_HANDLER(method_device_info) {
   sd_bus_message* reply = nullptr;
   int r = sd_bus_message_new_method_return(m, &reply);
   if (r >= 0) r = sd_bus_message_append_array(reply, 'y', info.ids, sizeof info.ids);
-  if (r >= 0) r = sd_bus_message_append(reply, "yyys", info.flag0, info.flag1, info.kind, info.name);
+  if (r >= 0)
+    r = sd_bus_message_append(reply, "yyys", info.flag0, info.flag1, info.kind, info.name);
   if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
   sd_bus_message_unref(reply);
   return r;
@@ -92,8 +92,8 @@ TAVRIND_HANDLER(method_locks) {
   return r;
 }
 
-int property_string(sd_bus*, const char*, const char*, const char* property,
-                    sd_bus_message* reply, void* userdata, sd_bus_error*) {
+int property_string(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply,
+                    void* userdata, sd_bus_error*) {
   const BoxIdentity& id = static_cast<Service*>(userdata)->identity();
   const std::string* value = &id.instance;
   if (std::strcmp(property, "Port") == 0) value = &id.port;

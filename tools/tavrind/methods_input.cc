@@ -47,12 +47,13 @@ TAVRIND_HANDLER(method_inject) {
 }
 
 TAVRIND_HANDLER(method_press) {
-  return with_usage(m, error, [&](TavrinUsage u) { return tavrin_device_press(device_of(userdata), u); });
+  return with_usage(m, error,
+                    [&](TavrinUsage u) { return tavrin_device_press(device_of(userdata), u); });
 }
 
 TAVRIND_HANDLER(method_soft_release) {
-  return with_usage(m, error,
-                    [&](TavrinUsage u) { return tavrin_device_soft_release(device_of(userdata), u); });
+  return with_usage(
+      m, error, [&](TavrinUsage u) { return tavrin_device_soft_release(device_of(userdata), u); });
 }
 
 TAVRIND_HANDLER(method_force_release) {
@@ -73,11 +74,13 @@ TAVRIND_HANDLER(method_move_now) {
 }
 
 TAVRIND_HANDLER(method_wheel) {
-  return with_delta(m, error, [&](std::int16_t d) { return tavrin_device_wheel(device_of(userdata), d); });
+  return with_delta(m, error,
+                    [&](std::int16_t d) { return tavrin_device_wheel(device_of(userdata), d); });
 }
 
 TAVRIND_HANDLER(method_pan) {
-  return with_delta(m, error, [&](std::int16_t d) { return tavrin_device_pan(device_of(userdata), d); });
+  return with_delta(m, error,
+                    [&](std::int16_t d) { return tavrin_device_pan(device_of(userdata), d); });
 }
 
 TAVRIND_HANDLER(method_flush_motion) {

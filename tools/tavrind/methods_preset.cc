@@ -33,8 +33,8 @@ TAVRIND_HANDLER(method_apply_preset) {
   }
   Service& service = *static_cast<Service*>(userdata);
   std::string failure;
-  const TavrinStatus status = apply_preset(*preset, service.device(), service.holdings(),
-                                           "preset", failure, service.owner_of(m, scoped != 0));
+  const TavrinStatus status = apply_preset(*preset, service.device(), service.holdings(), "preset",
+                                           failure, service.owner_of(m, scoped != 0));
   if (status != TAVRIN_OK) {
     sd_bus_error_set(error, error_name(status).c_str(), failure.c_str());
     return -EIO;

@@ -55,8 +55,7 @@ TAVRIND_HANDLER(method_transform) {
   if (r >= 0) r = sd_bus_message_read(m, "b", &scoped);
   if (r < 0) return r;
   Service& service = service_of(userdata);
-  return reply_status(m, error,
-                      service.holdings().transform(service.owner_of(m, scoped != 0), t));
+  return reply_status(m, error, service.holdings().transform(service.owner_of(m, scoped != 0), t));
 }
 
 TAVRIND_HANDLER(method_untransform) {
@@ -80,9 +79,9 @@ TAVRIND_HANDLER(method_transforms) {
   if (r >= 0) r = sd_bus_message_open_container(reply, 'a', "(yyyqyyq)");
   for (std::uint16_t i = 0; r >= 0 && i < table.count && i < 32; ++i) {
     const TavrinTransform& t = table.entries[i];
-    r = sd_bus_message_append(reply, "(yyyqyyq)", t.op, t.source.target,
-                              t.source.usage.usage_class, t.source.usage.id, t.dest.target,
-                              t.dest.usage.usage_class, t.dest.usage.id);
+    r = sd_bus_message_append(reply, "(yyyqyyq)", t.op, t.source.target, t.source.usage.usage_class,
+                              t.source.usage.id, t.dest.target, t.dest.usage.usage_class,
+                              t.dest.usage.id);
   }
   if (r >= 0) r = sd_bus_message_close_container(reply);
   if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
@@ -135,8 +134,8 @@ TAVRIND_HANDLER(method_rewrites) {
 
 TAVRIND_HANDLER(method_set_patch) {
   TavrinPatch patch{};
-  int r = sd_bus_message_read(m, "yyyq", &patch.section, &patch.param1, &patch.param2,
-                              &patch.param16);
+  int r =
+      sd_bus_message_read(m, "yyyq", &patch.section, &patch.param1, &patch.param2, &patch.param16);
   if (r >= 0) r = read_bytes(m, patch.data, sizeof patch.data, patch.data_len, "data", error);
   if (r < 0) return r;
   return reply_status(m, error, tavrin_device_set_patch(service_of(userdata).device(), &patch));

@@ -13,8 +13,8 @@ struct Options {
   std::string id;        // --id ID
   std::string instance;  // --instance NAME; derived from the port or id when empty
   BusKind bus = BusKind::Session;
-  std::string address;   // --address ADDRESS
-  std::string preset;    // --preset FILE|DIR
+  std::string address;  // --address ADDRESS
+  std::string preset;   // --preset FILE|DIR
 };
 
 inline constexpr int kExitFailure = 1;

@@ -23,7 +23,9 @@ class HoldingsTarget : public tavrin_preset::Target {
     const std::uint8_t direction = t.usage.usage_class == TAVRIN_CLASS_MEDIA ? 0 : lock.direction;
     return holdings_.lock(owner_, {t.usage.usage_class, t.usage.id, direction}, lock.scale);
   }
-  TavrinStatus transform(const TavrinTransform& t) override { return holdings_.transform(owner_, t); }
+  TavrinStatus transform(const TavrinTransform& t) override {
+    return holdings_.transform(owner_, t);
+  }
   TavrinStatus set_rewrite(const TavrinRewriteRule& rule) override {
     return holdings_.set_rewrite(owner_, rule);
   }

@@ -84,8 +84,8 @@ Service::~Service() {
 }
 
 int Service::publish() {
-  int r = sd_bus_add_object_vtable(bus_, &object_slot_, path_.c_str(), kInterface, box_vtable(),
-                                   this);
+  int r =
+      sd_bus_add_object_vtable(bus_, &object_slot_, path_.c_str(), kInterface, box_vtable(), this);
   if (r < 0) return r;
   if (tavrin_device_session_notices(device_, &notices_) != TAVRIN_OK) return -EIO;
   r = sd_event_add_io(loop_, &notice_source_, tavrin_session_stream_fd(notices_), EPOLLIN,
@@ -245,8 +245,8 @@ int Service::start_firmware(sd_bus_message* m, std::uint8_t target, FirmwareJob:
   }
   auto job = std::make_unique<FirmwareJob>();
   if (!job->start(std::move(work))) return -errno;
-  const int r = sd_event_add_io(loop_, &firmware_source_, job->fd(), EPOLLIN,
-                                on_firmware_message, this);
+  const int r =
+      sd_event_add_io(loop_, &firmware_source_, job->fd(), EPOLLIN, on_firmware_message, this);
   if (r < 0) {
     tavrin_device_abort_update(device_, target);
     return r;
@@ -334,8 +334,8 @@ int Service::open_fanout_stream(sd_bus_message* m, RecordKind kind, int& client_
   feed->service = this;
   feed->kind = kind;
   if (!feed->sink.open(client_fd)) return -errno;
-  const int r = sd_event_add_io(loop_, &feed->hangup, feed->sink.fd(), EPOLLRDHUP,
-                                on_fanout_hangup, feed.get());
+  const int r = sd_event_add_io(loop_, &feed->hangup, feed->sink.fd(), EPOLLRDHUP, on_fanout_hangup,
+                                feed.get());
   if (r < 0) {
     close(client_fd);
     return r;

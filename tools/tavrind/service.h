@@ -6,15 +6,15 @@
 // box are serialised in the order the bus delivers them.
 #pragma once
 
+#include <systemd/sd-bus.h>
+#include <systemd/sd-event.h>
+
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <systemd/sd-bus.h>
-#include <systemd/sd-event.h>
 
 #include "firmware_job.h"
 #include "holdings.h"
