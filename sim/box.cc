@@ -23,7 +23,8 @@ std::uint8_t type_byte(FrameType type) { return static_cast<std::uint8_t>(type);
 
 }  // namespace
 
-Box::Box(BoxConfig config) : config_(std::move(config)), answers_(default_query_answers()) {
+Box::Box(BoxConfig config)
+    : config_(std::move(config)), factory_(config_), answers_(default_query_answers()) {
   register_handlers();
   // Runs under mutex_, as every answer does.
   answers_[kQueryLocks] = [this](const BoxConfig&, std::span<const std::uint8_t>) {
@@ -59,6 +60,8 @@ void Box::register_handlers() {
   handlers_[FrameType::Rewrite] = &Box::on_rewrite;
   handlers_[FrameType::Patch] = &Box::on_patch;
   handlers_[FrameType::Setting] = &Box::on_setting;
+  handlers_[FrameType::Reset] = &Box::on_reset;
+  handlers_[FrameType::Reboot] = &Box::on_reboot;
 }
 
 // The answers built from what the host told the box; they run under
@@ -425,6 +428,28 @@ void Box::on_patch(const Frame& frame) {
 }
 
 void Box::on_setting(const Frame& frame) { apply_setting(config_, frame.payload); }
+
+// Reset (0) forgets what the host set: locks, transforms, rewrites,
+// patches, the clip, the catch table and held input. Factory reset (1)
+// also returns the options and the name to those the box was made with.
+// Any other byte is refused, silently as every command.
+void Box::on_reset(const Frame& frame) {
+  if (frame.payload.size() != 1 || frame.payload[0] > 1) return;
+  forget_host_state();
+  if (frame.payload[0] == 1) {
+    config_.options = factory_.options;
+    config_.name = factory_.name;
+  }
+}
+
+// A reboot is a restart: a new session, a hello, the clone down a moment.
+void Box::on_reboot(const Frame& frame) {
+  if (frame.payload.size() != 1) return;
+  forget_host_state();
+  ++config_.stats.session;
+  clone_up_at_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  send_hello_locked();
+}
 
 void Box::on_update(const Frame& frame) {
   const auto delay = update_.faults().answer_delay;

@@ -207,6 +207,8 @@ class Box {
   void on_rewrite(const Frame& frame);
   void on_patch(const Frame& frame);
   void on_setting(const Frame& frame);
+  void on_reset(const Frame& frame);
+  void on_reboot(const Frame& frame);
   void register_control_answers();
   void on_update(const Frame& frame);
   void on_clip_append(const Frame& frame);
@@ -234,6 +236,9 @@ class Box {
 
   mutable std::mutex mutex_;
   BoxConfig config_;
+  // What a factory reset returns the options and the name to: the box as
+  // it was made.
+  const BoxConfig factory_;
   Faults faults_;
   std::map<std::uint8_t, int> tries_;
   std::map<FrameType, FrameHandler> handlers_;

@@ -20,6 +20,7 @@
 #include "sim/box.h"
 #include "sim/event_pump.h"
 #include "sim/pty_box.h"
+#include "tavrin.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ constexpr const char* kUsage =
     "  --clock-domain N   the box clock (0 or 1) that stamps caught events\n"
     "  --clock-start US   the clock's first stamp (near 4294967295 to see it wrap)\n"
     "  --help             show this text\n"
+    "  --version          show the simulator's version\n"
     "SIGUSR1 restarts the box (it forgets everything and says hello); SIGINT or\n"
     "SIGTERM ends it.\n";
 
@@ -104,6 +106,22 @@ bool apply_kind(std::string_view kind, BoxConfig& config) {
   return true;
 }
 
+// The options that take a value.
+constexpr std::string_view kValued[] = {
+    "--proto",         "--name",         "--mac",         "--kind",          "--fw-window",
+    "--fw-slot-bytes", "--fw-probation", "--fw-corrupt-byte", "--fw-lose-chunk", "--log-every",
+    "--motion-rate",   "--press-every",  "--traffic-rate", "--clock-domain",  "--clock-start"};
+
+// What is wrong with the option at hand, in one line.
+std::string bad_option(std::string_view arg, const char* value) {
+  for (std::string_view known : kValued) {
+    if (arg != known) continue;
+    if (value == nullptr) return std::string(arg) + " needs a value";
+    return std::string(arg) + " '" + value + "' is not a valid value";
+  }
+  return "unknown option '" + std::string(arg) + "'";
+}
+
 // Returns the options, or nothing after printing why (or the help).
 std::optional<Options> parse_args(int argc, char** argv, int& exit_code) {
   Options o;
@@ -114,6 +132,10 @@ std::optional<Options> parse_args(int argc, char** argv, int& exit_code) {
     long n = 0;
     if (arg == "--help") {
       std::fputs(kUsage, stdout);
+      exit_code = 0;
+      return std::nullopt;
+    } else if (arg == "--version") {
+      std::printf("tavrin-sim %s\n", TAVRIN_VERSION_STRING);
       exit_code = 0;
       return std::nullopt;
     } else if (arg == "--serial-log") {
@@ -169,13 +191,15 @@ std::optional<Options> parse_args(int argc, char** argv, int& exit_code) {
       o.clock_start = n;
       ++i;
     } else {
-      std::fprintf(stderr, "tavrin-sim: bad argument '%s'\n%s", argv[i], kUsage);
+      std::fprintf(stderr, "tavrin-sim: %s (see 'tavrin-sim --help')\n",
+                   bad_option(argv[i], has_value ? argv[i + 1] : nullptr).c_str());
       exit_code = 2;
       return std::nullopt;
     }
   }
   if (!apply_kind(kind, o.config)) {
-    std::fprintf(stderr, "tavrin-sim: --kind must be mouse or keyboard\n");
+    std::fprintf(stderr, "tavrin-sim: --kind '%s' is not mouse or keyboard (see 'tavrin-sim "
+                 "--help')\n", kind.c_str());
     exit_code = 2;
     return std::nullopt;
   }

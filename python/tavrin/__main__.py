@@ -82,7 +82,7 @@ def read_section(key: str, title: str, query: Callable[[], T],
 
 def fill_version(s: Section, v: tavrin.Version) -> None:
     (s.text("name", "box name", v.name)
-     .text("firmware", "firmware version bytes", v.firmware_text)
+     .text("firmware", "firmware version", v.firmware_text)
      .number("protocol", "protocol version", v.proto)
      .text("mac", "MAC address", v.mac_text))
 
@@ -92,12 +92,17 @@ def kind_name(kind: int) -> str:
         kind, "other")
 
 
+def set_bits(flags: list[object]) -> list[int]:
+    """The numbers of the flags that are set, as tavrinctl lists them."""
+    return [i for i, flag in enumerate(flags) if flag]
+
+
 def fill_device_info(s: Section, d: tavrin.DeviceInfo) -> None:
     (s.text("kind", "kind of device cloned", kind_name(d.kind))
      .text("name", "name of the cloned device", d.name)
      .text("ids", "identification bytes", " ".join(f"{b:02x}" for b in d.ids))
-     .flag("flag0", "device flag 0", d.flag0)
-     .flag("flag1", "device flag 1", d.flag1))
+     .raw_flag("flag0", "first flag", d.flag0)
+     .raw_flag("flag1", "second flag", d.flag1))
 
 
 def fill_caps(s: Section, c: tavrin.Caps) -> None:
@@ -105,21 +110,18 @@ def fill_caps(s: Section, c: tavrin.Caps) -> None:
      .number("interfaces", "USB interfaces of the clone (0: none presented)", c.interfaces)
      .flag("has_mouse", "has a pointer", c.has_mouse)
      .flag("has_keyboard", "has a keyboard", c.has_keyboard)
-     .flag("composite", "composite clone (2 or more interfaces)", c.is_composite))
-    for bit in range(5):
-        s.flag(f"pointer_flag{bit}", f"pointer flag (reply byte 2 bit {bit})",
-               getattr(c, f"pointer_flag{bit}"))
-    s.number("keyboard_value", "keyboard value (reply byte 4)", c.keyboard_value)
-    for bit in range(4):
-        s.flag(f"keyboard_flag{bit}", f"keyboard flag (reply byte 5 bit {bit})",
-               getattr(c, f"keyboard_flag{bit}"))
-    s.flag("extra_flag0", "flag (reply byte 6 bit 0)", c.extra_flag0)
-    s.flag("extra_flag1", "flag (reply byte 6 bit 1)", c.extra_flag1)
+     .flag("composite", "composite clone (2 or more interfaces)", c.is_composite)
+     .raw_list("pointer_flags", "pointer flags set (byte 2 bits)",
+               set_bits([getattr(c, f"pointer_flag{bit}") for bit in range(5)]))
+     .raw_number("keyboard_value", "keyboard value", c.keyboard_value)
+     .raw_list("keyboard_flags", "keyboard flags set (byte 5 bits)",
+               set_bits([getattr(c, f"keyboard_flag{bit}") for bit in range(4)]))
+     .raw_list("extra_flags", "further flags set (byte 6 bits)",
+               set_bits([c.extra_flag0, c.extra_flag1])))
 
 
 def fill_health(s: Section, h: tavrin.Health) -> None:
-    for i, flag in enumerate(h.flags):
-        s.flag(f"flag{i}", f"health flag {i}", flag)
+    s.raw_list("flags", "health flags set", set_bits(list(h.flags)))
 
 
 def fill_rate(s: Section, r: tavrin.Rate) -> None:
@@ -127,9 +129,8 @@ def fill_rate(s: Section, r: tavrin.Rate) -> None:
     (s.number("native_interval_us", "native report interval", r.native_interval_us, "µs")
      .optional_number("native_hz", "native report rate",
                       None if hz is None else int(hz + 0.5), "Hz")
-     .number("value2", "second rate value (reply bytes 3-4)", r.value2)
-     .flag("flag0", "rate flag (reply byte 5 bit 0)", r.flag0)
-     .flag("flag1", "rate flag (reply byte 5 bit 1)", r.flag1))
+     .raw_number("value2", "second value", r.value2)
+     .raw_list("flags", "flags set", set_bits([r.flag0, r.flag1])))
 
 
 def run_info(args: argparse.Namespace) -> int:

@@ -64,7 +64,7 @@ class Info(unittest.TestCase):
     def test_prints_what_tavrinctl_prints(self) -> None:
         ours = helper("--port", self.sim.port, "info")
         self.assertEqual(ours.returncode, 0, ours.stderr)
-        self.assertRegex(ours.stdout, r"(?m)^  firmware version bytes +\d+\.\d+\.\d+$")
+        self.assertRegex(ours.stdout, r"(?m)^  firmware version +\d+\.\d+\.\d+$")
         self.assertRegex(ours.stdout, r"(?m)^  box name +cli box$")
         tavrinctl = required_env("TAVRINCTL")
         theirs = subprocess.run([tavrinctl, "--port", self.sim.port, "info"],

@@ -23,11 +23,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "sim/box.h"
+#include "tavrin.h"
 #include "sim/pty_box.h"
 
 namespace {
@@ -42,7 +44,9 @@ constexpr const char* kUsage =
     "/dev/ttyACM0 and runs COMMAND beside it. Times count from COMMAND's start:\n"
     "  --unplug-at MS   unplug the bridge\n"
     "  --replug-at MS   plug it back as /dev/ttyACM1\n"
-    "  --restart-at MS  restart the box\n";
+    "  --restart-at MS  restart the box\n"
+    "  --help           show this text\n"
+    "  --version        show the simulator's version\n";
 
 constexpr char kSerial[] = "SIM0001";
 constexpr char kUsbRoot[] = "/sys/devices/pci0000:00/usb1/";
@@ -55,25 +59,40 @@ struct Schedule {
   std::vector<char*> command;
 };
 
-bool parse(int argc, char** argv, Schedule& s) {
+// Fills the schedule; on a bad option returns what is wrong in one line.
+// --help and --version are answered here (exit code in *done).
+std::optional<std::string> parse(int argc, char** argv, Schedule& s, int* done) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a == "--") {
       for (int j = i + 1; j < argc; ++j) s.command.push_back(argv[j]);
       break;
     }
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      *done = 0;
+      return std::nullopt;
+    }
+    if (a == "--version") {
+      std::printf("tavrin-sim-usb %s\n", TAVRIN_VERSION_STRING);
+      *done = 0;
+      return std::nullopt;
+    }
     long* slot = a == "--unplug-at"    ? &s.unplug_at
                  : a == "--replug-at"  ? &s.replug_at
                  : a == "--restart-at" ? &s.restart_at
                                        : nullptr;
-    if (slot == nullptr || i + 1 >= argc) return false;
+    if (slot == nullptr) return "unknown option '" + std::string(a) + "'";
+    if (i + 1 >= argc) return std::string(a) + " needs a number of milliseconds";
     char* end = nullptr;
     *slot = std::strtol(argv[++i], &end, 10);
-    if (*end != '\0' || *slot < 0) return false;
+    if (argv[i][0] == '\0' || *end != '\0' || *slot < 0) {
+      return std::string(a) + " '" + argv[i] + "' is not a number of milliseconds";
+    }
   }
-  if (s.command.empty()) return false;
+  if (s.command.empty()) return std::string("no COMMAND given after --");
   s.command.push_back(nullptr);
-  return true;
+  return std::nullopt;
 }
 
 // The box's USB bridge with its tty below it, as udev would describe it.
@@ -157,10 +176,12 @@ bool wait_child(pid_t child, const sigset_t& signals, Clock::time_point at, int&
 
 int main(int argc, char** argv) {
   Schedule schedule;
-  if (!parse(argc, argv, schedule)) {
-    std::fputs(kUsage, stderr);
+  int done = -1;
+  if (const auto bad = parse(argc, argv, schedule, &done)) {
+    std::fprintf(stderr, "tavrin-sim-usb: %s (see 'tavrin-sim-usb --help')\n", bad->c_str());
     return 2;
   }
+  if (done >= 0) return done;
   // Blocked before any thread starts (the testbed's own included), so only
   // the waits below see them.
   sigset_t signals;

@@ -62,7 +62,36 @@ lock x sideways|direction 'sideways' is not one of both
 scale y 300|scale 300 is out of range -255–255
 scale key:4 -1|scale -1 reverses
 lock button:1 with|direction 'with' applies to axes only
-logs --follow|unknown option '--follow'
+logs --give-up|--give-up needs a number of seconds
+set|missing OPTION (imperfect, riding, pacing
+set volume 3|option 'volume' is not imperfect, riding, pacing, bearing, render, spread or name
+set imperfect maybe|imperfect 'maybe' is not on or off
+set render 4|render mode 4 is out of range 0–3
+set render 1 bright|render flag 'bright' is not on or off
+set pacing 3|pacing mode 3 is out of range 0–2
+set pacing 2|pacing mode 2 needs a VALUE
+set pacing 0 5 6|unexpected argument '6'
+set bearing 0|bearing 0 is out of range 1–65535
+set bearing 10 2|bearing mode 2 is out of range 0–1
+set riding soon|riding 'soon' is not a number
+set spread 70000|spread 70000 is out of range 0–65535
+led 3 0|LED target 3 is out of range 0–2
+led 0 4|LED mode 4 is out of range 0–3
+reboot 4|reboot target 4 is out of range 0–3
+factory-reset|confirm with --yes
+reconnect now|unexpected argument 'now'
+transform add warp x y|'warp' is not swap or remap
+transform add swap x z|field 'z' is not x, y, wheel, pan
+rewrite add usb drop|class 'usb' is not hid-in, hid-out
+rewrite add hid-in jump|action 'jump' is not pass, drop
+patch stage 1 --param3 1|unknown option '--param3'
+clip|missing SUBCOMMAND
+clip jump|unknown subcommand 'jump'
+clip bind key:4 press jump|action 'jump' is not start, stop
+clip bind key:4 down|edge 'down' is not press, release or both
+clip loop maybe|clip loop takes on or off
+traffic usb:1|'usb:1' is not CLASS
+watch --lock nothing|target 'nothing' is not x, y, wheel, pan
 TABLE
 
 set +e
@@ -77,17 +106,29 @@ set -e
 # ---- help and version ----
 "$ctl" --version | grep -q "^tavrinctl 3.4.2 (libtavrin 3.4.2, ABI 9)$" || fail "--version"
 "$ctl" --help | grep -q "^  reset " || fail "--help lists no reset"
-for c in info options stats list ports locks logs press release click move wheel pan lock \
-         unlock scale reset; do
+for c in info options stats list ports locks catches logs press release click move wheel pan \
+         lock unlock scale reset set led reboot factory-reset reconnect reapply transforms \
+         transform rewrites rewrite patches patch flash abort-update firmware watch traffic clip \
+         record; do
   "$ctl" "$c" --help | grep -q "^usage: tavrinctl .* $c" || fail "$c --help"
   "$ctl" -h "$c" >/dev/null || fail "-h $c"
 done
+
+# One help per command: 'clip help' is 'clip --help', and the helps of the
+# commands with words of their own list them.
+[ "$("$ctl" clip help)" = "$("$ctl" clip --help)" ] || fail "clip help and clip --help differ"
+"$ctl" clip --help | grep -q "start, stop, pause, resume, restart" || fail "clip help lists no actions"
+"$ctl" rewrite --help | grep -q "^CLASS: hid-in, hid-out, vendor-interrupt" || fail "rewrite classes"
+"$ctl" rewrite --help | grep -q "^ACTION: pass, drop, patch" || fail "rewrite actions"
+"$ctl" patch --help | grep -q "SECTION (0-255)" || fail "patch sections"
+"$ctl" traffic --help | grep -q "^CLASS is hid-in, hid-out" || fail "traffic classes"
+"$ctl" set --help | grep -q "set render MODE" || fail "set options"
 
 # ---- --port=PATH, labels and --json parsed back ----
 "$ctl" --port="$main" info >"$tmp/info" || fail "info"
 grep -q "box name  *cli box$" "$tmp/info" || fail "info: no labelled name: $(cat "$tmp/info")"
 grep -q "native report interval  *[0-9]* µs$" "$tmp/info" || fail "info: no interval unit"
-"$ctl" --port="$main" options | grep -q "movement riding duration" || fail "options labels"
+"$ctl" --port="$main" options | grep -q "^riding (movement riding)$" || fail "options labels"
 "$ctl" --port="$main" stats | grep -q "frames sent to the box" || fail "stats labels"
 for c in info options stats locks firmware transforms rewrites patches "clip status"; do
   # shellcheck disable=SC2086
@@ -156,7 +197,7 @@ for l in lines:
     assert o["level"] == "info" and o["text"].startswith("sim tick"), o' "$tmp/logs" \
   || fail "logs --json lines"
 
-# ---- logs ends with exit 1 when the box is gone for good ----
+# ---- logs ends with exit 7 when the box is gone for good ----
 start_sim gone --name "gone box"
 gone=$port
 "$ctl" --port "$gone" logs --give-up 1 >/dev/null 2>"$tmp/gone.err" &
@@ -171,6 +212,6 @@ for _ in $(seq 100); do
 done
 kill -0 $logs_pid 2>/dev/null && fail "logs still runs after the box went away"
 wait $logs_pid || code=$?
-[ "$code" -eq 1 ] || fail "logs exited $code after the box went away"
+[ "$code" -eq 7 ] || fail "logs exited $code after the box went away"
 grep -q "the box is gone: not back after 1 s" "$tmp/gone.err" || fail "logs said: $(cat "$tmp/gone.err")"
 echo "tavrinctl command line: ok"

@@ -33,17 +33,18 @@ run clip loop on || fail "loop"
 run clip start || fail "start"
 status=$(run clip status) || fail "status"
 echo "$status" | grep -q '^state      playing$' || fail "not playing: $status"
-echo "$status" | grep -q '^counters   1 45 1 0$' || fail "content not held: $status"
-echo "$status" | grep -q '^loop on, retain off, ride off, flag2 on$' || fail "settings: $status"
+echo "$status" | grep -q '^  counters   1 45 1 0$' || fail "content not held: $status"
+echo "$status" | grep -q '^loop on, retain off, ride off$' || fail "settings: $status"
+echo "$status" | grep -q '^  flag2      set$' || fail "raw flag: $status"
 echo "$status" | grep -q '^trigger    key:4 press -> toggle (consume)$' || fail "trigger: $status"
 # The same report as one JSON document, and the sizes of check and upload.
 run clip status --json | python3 -c '
 import json, sys
 d = json.load(sys.stdin)
-assert d["state"] == "playing" and d["state_value"] == 1, d
-assert d["counters"] == [1, 45, 1, 0], d
-assert (d["loop"], d["retain"], d["ride"], d["flag2"]) == (True, False, False, True), d
-assert d["held"] == [] and d["autolock"] == [] and d["packet_triggers"] == [], d
+assert d["state"] == "playing" and d["raw"]["state"] == 1, d
+assert d["raw"]["counters"] == [1, 45, 1, 0], d
+assert (d["loop"], d["retain"], d["ride"], d["raw"]["flag2"]) == (True, False, False, True), d
+assert d["held"] == [] and d["autolock"] == "none" and d["packet_triggers"] == [], d
 assert d["triggers"] == [{"usage": "key:4", "edge": "press", "action": "toggle",
                           "consume": True}], d' || fail "clip status --json"
 run --json clip check "$dir/good.clip" | python3 -c '
@@ -60,13 +61,13 @@ msg=$(run clip upload "$dir/bad.clip" 2>&1); code=$?
 set -e
 [ $code -eq 2 ] || fail "a bad line was not a usage error ($code)"
 echo "$msg" | grep -q "bad.clip:3: move takes DX DY" || fail "the bad line was not named: $msg"
-run clip status | grep -q '^counters   1 45 1 0$' || fail "a bad file changed the box"
+run clip status | grep -q '^  counters   1 45 1 0$' || fail "a bad file changed the box"
 
 run clip unbind key:0x04 || fail "unbind"
 run clip stop || fail "stop"
 run clip clear || fail "clear"
 status=$(run clip status)
-echo "$status" | grep -q '^counters   1 0 1 0$' || fail "not cleared: $status"
+echo "$status" | grep -q '^  counters   1 0 1 0$' || fail "not cleared: $status"
 echo "$status" | grep -q '^trigger' && fail "trigger left: $status"
 # record runs until Ctrl-C; the simulator presses and releases button 0
 # every 40 ms meanwhile, and the recording uploads as it was written.
@@ -92,5 +93,5 @@ awk '/^gap / { total += $2 } END { exit !(total >= 200 && total <= 5000) }' "$di
 size=$(run clip check "$dir/rec.clip" | sed -n 's/^[0-9]* entries, \([0-9]*\) bytes$/\1/p')
 [ -n "$size" ] || fail "recorded file unreadable"
 run clip upload "$dir/rec.clip" >/dev/null || fail "upload of the recording"
-run clip status | grep -q "^counters   [0-9]* $size " || fail "the box does not hold the recording"
+run clip status | grep -q "^  counters   [0-9]* $size " || fail "the box does not hold the recording"
 echo "tavrinctl clip: ok"

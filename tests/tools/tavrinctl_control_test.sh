@@ -9,7 +9,7 @@ ctl=$2
 . "$(dirname "$0")/sim_helpers.sh"
 out=$(mktemp)
 sim_pid=""
-trap 'kill $sim_pid 2>/dev/null || true; rm -f "$out"' EXIT INT TERM
+trap 'kill $sim_pid 2>/dev/null || true; rm -f "$out" "$out.err"' EXIT INT TERM
 serve_box "$out" --allow-imperfect
 
 expect() {  # expect NAME ACTUAL EXPECTED
@@ -24,13 +24,13 @@ run transform add swap x y || fail "swap"
 run transform add remap button:1 key:0x2c || fail "remap"
 expect "transform table" "$(run transforms)" "op     source           dest
 swap   x                y
-remap  button:0x01      key:0x2c
+remap  button:1         key:44
 box flag clear"
 expect "transform json" "$(run transforms --json)" \
 '{"flag":false,"transforms":[{"op":"swap","source":{"axis":"x"},"dest":{"axis":"y"}},{"op":"remap","source":{"class":"button","id":1},"dest":{"class":"key","id":44}}]}'
 run transform remove swap x y || fail "untransform"
 expect "after removal" "$(run transforms | head -n 2)" "op     source           dest
-remap  button:0x01      key:0x2c"
+remap  button:1         key:44"
 run transform clear || fail "clear transforms"
 expect "after clear" "$(run transforms)" "no transforms held
 box flag clear"
@@ -60,14 +60,29 @@ expect "patch json" "$(run patches --json)" \
 run patch clear || fail "clear patches"
 expect "patches cleared" "$(run patches)" "0 patches staged (box flags 0 0 0 0)"
 
-# ---- refusals: by the library (exit 1) or by tavrinctl itself (exit 2) ----
+# ---- refusals of bad arguments, by the library or by tavrinctl itself:
+# ---- exit 2 and the words the user typed ----
 set +e
-run transform add swap button:0 button:1 2>/dev/null; [ $? -eq 1 ] || fail "a button swap was accepted"
-run rewrite add control drop 2>/dev/null; [ $? -eq 1 ] || fail "drop on control was accepted"
+run transform add swap button:0 button:1 2>"$out.err"; [ $? -eq 2 ] || fail "a button swap was accepted"
+grep -q "swap button:0 button:1: swap takes two different axes" "$out.err" || fail "swap: $(cat "$out.err")"
+run rewrite add control drop 2>"$out.err"; [ $? -eq 2 ] || fail "drop on control was accepted"
+grep -q "'drop' is not valid on a 'control' rewrite rule" "$out.err" || fail "drop: $(cat "$out.err")"
 run rewrite add hid-out patch --offset 60 --payload 0102030405 2>/dev/null
-[ $? -eq 1 ] || fail "a patch past the head was accepted"
+[ $? -eq 2 ] || fail "a patch past the head was accepted"
 run patch stage 5 2>/dev/null; [ $? -eq 2 ] || fail "section 5 was not an argument error"
 run transform add swap x 2>/dev/null; [ $? -eq 2 ] || fail "a missing field was not a usage error"
 run rewrite add hid-in pass --match 0g 2>/dev/null; [ $? -eq 2 ] || fail "bad hex was accepted"
 set -e
+
+# ---- the imperfect-clone opt-in, from the command line ----
+run set imperfect off || fail "set imperfect off"
+run options | grep -q '^  opt-in .* off$' || fail "opt-in not read back off: $(run options)"
+set +e
+run rewrite add hid-in pass 2>"$out.err"; code=$?
+set -e
+[ $code -eq 1 ] || fail "a rule without the opt-in exited $code"
+grep -q "^tavrinctl: turn the imperfect-clone opt-in on first: tavrinctl set imperfect on$" "$out.err" \
+  || fail "no way forward named: $(cat "$out.err")"
+run set imperfect on || fail "set imperfect on"
+run rewrite add hid-in pass || fail "a rule with the opt-in"
 echo "tavrinctl control commands: ok"

@@ -52,7 +52,7 @@ grep -q '^staged 20000 bytes on chip 0$' "$dir/out" || fail "not staged: $(cat "
 expect_exit 0 flash "$dir/small.bin" --target 1 --activate
 grep -q '^activated' "$dir/out" || fail "not activated: $(cat "$dir/out")"
 expect_exit 0 --json firmware
-python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); sys.exit(0 if d["chip1"]["state"] == 1 else 1)' "$dir/out" \
+python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); sys.exit(0 if d["chip1"]["state"] == "verifying" else 1)' "$dir/out" \
   || fail "no probation: $(cat "$dir/out")"
 # The next staging waits for the probation to end, then goes through.
 expect_exit 0 flash "$dir/small.bin"
@@ -73,8 +73,8 @@ assert events[4] == {"event": "staged", "bytes": 20000, "target": 1}, events[4]'
 # ---- what tavrinctl refuses itself ----
 expect_exit 2 flash "$dir/empty.bin"
 expect_err "is empty"
-expect_exit 1 flash "$dir/missing.bin"
-expect_err "cannot read"
+expect_exit 2 flash "$dir/missing.bin"
+expect_err "missing.bin: no such file or directory"
 expect_exit 2 flash "$dir/small.bin" --target 2
 expect_exit 2 flash
 stop_sim
@@ -127,17 +127,20 @@ python3 -c 'import json, sys; assert json.load(open(sys.argv[1])) == {"cancelled
   "$dir/out" || fail "abort-update --json: $(cat "$dir/out")"
 expect_exit 0 flash "$dir/small.bin"
 
-# ---- the box goes away in the middle: io error or, when the loss is
-# only seen as silence, the step's timeout ----
+# ---- the box goes away in the middle: exit 7 within about a second,
+# not after the step's 20 s answer wait ----
 "$ctl" --port "$port" flash "$dir/big.bin" >"$dir/out" 2>"$dir/err" &
 flash_pid=$!
 await_progress "$dir/out"
 stop_sim
+start=$(date +%s%N)
 set +e
 wait $flash_pid
 got=$?
 set -e
+took_ms=$(( ($(date +%s%N) - start) / 1000000 ))
 flash_pid=""
-[ "$got" -eq 7 ] || [ "$got" -eq 6 ] || fail "unplug exited $got: $(cat "$dir/err")"
-grep -q "went away\|stopped answering" "$dir/err" || fail "unplug message: $(cat "$dir/err")"
+[ "$got" -eq 7 ] || fail "unplug exited $got: $(cat "$dir/err")"
+grep -q "went away" "$dir/err" || fail "unplug message: $(cat "$dir/err")"
+[ "$took_ms" -lt 5000 ] || fail "the unplug was reported after $took_ms ms"
 echo "tavrinctl flash: ok"

@@ -25,19 +25,20 @@ run scale y -50 positive || fail "scale y"
 run lock media:0xe9 negative || fail "lock media"
 
 table=$(run locks) || fail "locks"
-expected="button:0  both  0%  blocked
-button:1  both  0%  blocked
-button:3  both  0%  blocked
-button:4  both  0%  blocked
-media:233  both  0%  blocked
-y  positive  -50%  reversed"
+expected="target       direction    kept  effect
+button:0     both           0%  blocked
+button:1     both           0%  blocked
+button:3     both           0%  blocked
+button:4     both           0%  blocked
+media:233    both           0%  blocked
+y            positive     -50%  reversed"
 [ "$table" = "$expected" ] || fail "lock table was:
 $table"
 
 # What the table shows is what lock and scale take back.
 run unlock y positive || fail "unlock y"
 run lock key:4 || fail "lock key:4"
-run locks | grep -q '^key:4  both  0%  blocked$' || fail "key:4 not shown as typed"
+run locks | grep -q '^key:4 *both *0%  blocked$' || fail "key:4 not shown as typed"
 
 # reset releases everything tavrinctl set.
 run reset >/dev/null || fail "reset"

@@ -88,7 +88,7 @@ kill -INT $pid
 wait $pid || fail "watch did not end cleanly after the restart: $(cat "$story")"
 
 # gone_for_good CMD: a box that goes away and stays away; CMD tells the
-# unplug, waits out its patience, then ends with one line and exit code 1.
+# unplug, waits out its patience, then ends with one line and exit code 7.
 gone_for_good() {
   "$sim" >"$out" 2>/dev/null &
   sim_pid=$!
@@ -100,7 +100,7 @@ gone_for_good() {
   wait $sim_pid || true
   status=0
   wait $pid || status=$?
-  [ $status -eq 1 ] || fail "$1 ended with $status when the box went for good: $(cat "$story")"
+  [ $status -eq 7 ] || fail "$1 ended with $status when the box went for good: $(cat "$story")"
   grep -q '^tavrinctl: box disconnected; reconnecting...$' "$story" \
     || fail "$1 did not tell the unplug: $(cat "$story")"
   [ "$(tail -n 1 "$story")" = "tavrinctl: the box is gone: not back after 1 s" ] \

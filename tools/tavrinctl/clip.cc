@@ -1,13 +1,15 @@
 // tavrinctl clip: build a clip from a text description (clip_text.h),
 // upload it, bind it to a key or button, play it and show its status.
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "clip_text.h"
 #include "cli.h"
 #include "control_cli.h"
+#include "input_file.h"
+#include "report.h"
 
 namespace tavrinctl {
 
@@ -15,7 +17,10 @@ namespace {
 
 constexpr const char* kClipHelp =
     "clip check FILE             read a clip description and report its size\n"
-    "clip upload FILE            replace the box's clip with the described one\n"
+    "clip upload FILE            replace the box's clip with the described one, then\n"
+    "                            read back what the box took (exit 5 when it refused\n"
+    "                            frames; the box's clip is cleared only once the file\n"
+    "                            is known good)\n"
     "clip start|stop|pause|resume|restart|toggle|clear|finalize\n"
     "clip bind USAGE [press|release|both] [ACTION] [--consume]\n"
     "                            run ACTION (start, stop, pause, resume, restart,\n"
@@ -25,7 +30,9 @@ constexpr const char* kClipHelp =
     "clip unbind-all             drop every trigger\n"
     "clip loop|retain|ride on|off\n"
     "clip status                 the clip's state, settings and triggers\n"
-    "With --json, check, upload and status print one JSON document.\n"
+    "clip help                   this text (as 'tavrinctl clip --help')\n"
+    "USAGE is button:N, key:N (N 0-255) or media:N (N 0-65535).\n"
+    "With --json every subcommand prints one JSON document.\n"
     "\n"
     "A clip description has one entry per line ('#' starts a comment):\n"
     "  gap N                     a pause of N (1 to 65535) in the box's unit\n"
@@ -60,43 +67,42 @@ const char* edge_text(uint8_t edge) {
 
 const char* action_text(uint8_t action) { return action < 6 ? kActions[action] : "?"; }
 
-// Reads FILE; prints "FILE:LINE: error" and returns null on a bad line.
+// Reads FILE whole and builds its clip; any reason the file cannot be
+// used (FileError) or a bad line ("FILE:LINE: error") ends the command
+// with exit 2 before the box is touched.
 BuilderPtr read_description(std::string_view path, std::size_t* entries) {
   const std::string name(path);
-  std::ifstream in(name);
-  if (!in) {
-    std::fprintf(stderr, "tavrinctl: cannot read %s\n", name.c_str());
-    return nullptr;
-  }
+  const std::vector<uint8_t> bytes = read_input_file(name, kMaxClipTextBytes, "a clip description");
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
   ClipText text = parse_clip_text(in);
   if (!text.builder) {
-    std::fprintf(stderr, "tavrinctl: %s:%d: %s\n", name.c_str(), text.error_line,
-                 text.error.c_str());
-    return nullptr;
+    throw FileError(name + ":" + std::to_string(text.error_line) + ": " + text.error);
   }
+  if (text.entries == 0) throw FileError(name + ": describes no frame or gap");
   *entries = text.entries;
   return std::move(text.builder);
 }
 
 // Opens the box and a clip handle, runs `work`, reports a failure as `what`.
 template <class Work>
-int with_clip(const Target& target, const char* what, Work&& work) {
+int with_clip(const Target& target, const std::string& what, Work&& work) {
   int exit_code = kExitOk;
   TavrinDevice* device = open_target(target, &exit_code);
   if (device == nullptr) return exit_code;
   TavrinClip* clip = nullptr;
   TavrinStatus status = tavrin_device_clip(device, &clip);
-  if (status == TAVRIN_OK) status = work(clip);
-  if (status != TAVRIN_OK) exit_code = report_failure(what, status);
+  if (status == TAVRIN_OK) status = work(clip, exit_code);
+  if (status != TAVRIN_OK) exit_code = report_failure(what.c_str(), status);
   tavrin_clip_free(clip);
   tavrin_device_free(device);
   return exit_code;
 }
 
-// "N entries, M bytes", or {"entries": N, "bytes": M}.
+// "N entries, M bytes", or {"entries":N,"bytes":M}.
 void print_size(const char* lead, std::size_t entries, std::size_t bytes, bool json) {
   if (json) {
-    std::printf("{\"entries\": %zu, \"bytes\": %zu}\n", entries, bytes);
+    json_line({{"entries", "", "", std::to_string(entries)},
+               {"bytes", "", "", std::to_string(bytes)}});
   } else {
     std::printf("%s%zu entries, %zu bytes\n", lead, entries, bytes);
   }
@@ -106,23 +112,43 @@ int run_check(const Target& target, Args args) {
   if (args.size() != 1) throw UsageError("clip check takes one FILE");
   std::size_t entries = 0;
   BuilderPtr builder = read_description(args[0], &entries);
-  if (!builder) return kExitUsage;
   print_size("", entries, tavrin_clip_builder_byte_len(builder.get()), target.json);
   return kExitOk;
+}
+
+// The box's clip report, quoted as the box gave it.
+std::string box_report(const TavrinClipStatus& s) {
+  return "state " + std::to_string(s.state) + ", counters " + std::to_string(s.counters[0]) +
+         " " + std::to_string(s.counters[1]) + " " + std::to_string(s.counters[2]) + " " +
+         std::to_string(s.counters[3]);
 }
 
 int run_upload(const Target& target, Args args) {
   if (args.size() != 1) throw UsageError("clip upload takes one FILE");
   std::size_t entries = 0;
+  // Known good before the box's clip is cleared.
   BuilderPtr builder = read_description(args[0], &entries);
-  if (!builder) return kExitUsage;
-  return with_clip(target, "uploading the clip", [&](TavrinClip* clip) {
+  const std::size_t bytes = tavrin_clip_builder_byte_len(builder.get());
+  return with_clip(target, "uploading the clip", [&](TavrinClip* clip, int& exit_code) {
     TavrinStatus s = tavrin_clip_clear(clip);
     if (s == TAVRIN_OK) s = tavrin_clip_append(clip, builder.get());
     if (s == TAVRIN_OK) s = tavrin_clip_finalize(clip);
-    if (s == TAVRIN_OK) {
-      print_size("uploaded ", entries, tavrin_clip_builder_byte_len(builder.get()), target.json);
+    // The box never answers an append: its report says what it holds
+    // (counter 1: the content bytes it took).
+    TavrinClipStatus status;
+    if (s == TAVRIN_OK) s = tavrin_clip_query_status(clip, &status);
+    if (s != TAVRIN_OK) return s;
+    if (status.counters[1] != bytes) {
+      say_error("uploading the clip: the box took " + std::to_string(status.counters[1]) +
+                    " of the " + std::to_string(bytes) + " bytes of " + std::string(args[0]) +
+                    " and refused the rest (box report: " + box_report(status) + ")",
+                "TAVRIN_ERR_UPDATE_FAILED",
+                "the clip is larger than the box holds, or the box refused a frame; "
+                "'tavrinctl clip status' shows what it has");
+      exit_code = kExitRefused;
+      return TAVRIN_OK;
     }
+    print_size("uploaded ", entries, bytes, target.json);
     return s;
   });
 }
@@ -140,7 +166,13 @@ int run_command(const Target& target, std::string_view name) {
       {"unbind-all", tavrin_clip_clear_triggers},
   };
   for (const Entry& e : table) {
-    if (name == e.name) return with_clip(target, e.name, e.call);
+    if (name == e.name) {
+      return with_clip(target, e.name, [&](TavrinClip* c, int&) {
+        const TavrinStatus s = e.call(c);
+        if (s == TAVRIN_OK) print_done(target, {{"subcommand", "", "", json_string(name)}});
+        return s;
+      });
+    }
   }
   return -1;
 }
@@ -156,50 +188,84 @@ int run_bind(const Target& target, Args args) {
     }
   }
   if (rest.empty() || rest.size() > 3) throw UsageError("clip bind takes USAGE [EDGE] [ACTION]");
-  const auto usage = parse_usage_text(rest[0]);
-  if (!usage) throw UsageError("a usage is button:N, key:N or media:N");
+  const TavrinUsage usage = parse_usage(rest[0]);
   const auto edge = rest.size() >= 2 ? parse_edge(rest[1]) : std::optional<uint8_t>(1);
-  if (!edge) throw UsageError("the edge is press, release or both");
+  if (!edge) throw UsageError("edge '" + std::string(rest[1]) + "' is not press, release or both");
   const auto action = rest.size() == 3 ? parse_action(rest[2]) : std::optional<uint8_t>(5);
-  if (!action) throw UsageError("the action is start, stop, pause, resume, restart or toggle");
-  const TavrinClipTrigger trigger{*usage, *edge, *action, consume, 0};
-  return with_clip(target, "binding", [&](TavrinClip* c) { return tavrin_clip_bind(c, trigger); });
+  if (!action) {
+    throw UsageError("action '" + std::string(rest[2]) +
+                     "' is not start, stop, pause, resume, restart or toggle");
+  }
+  const TavrinClipTrigger trigger{usage, *edge, *action, consume, 0};
+  return with_clip(target, "binding " + usage_text(usage), [&](TavrinClip* c, int&) {
+    const TavrinStatus s = tavrin_clip_bind(c, trigger);
+    if (s == TAVRIN_OK) {
+      print_done(target, {{"usage", "", "", json_string(usage_text(usage))},
+                          {"edge", "", "", json_string(edge_text(*edge))},
+                          {"action", "", "", json_string(action_text(*action))},
+                          {"consume", "", "", consume ? "true" : "false"}});
+    }
+    return s;
+  });
 }
 
 int run_unbind(const Target& target, Args args) {
   if (args.empty() || args.size() > 2) throw UsageError("clip unbind takes USAGE [EDGE]");
-  const auto usage = parse_usage_text(args[0]);
-  if (!usage) throw UsageError("a usage is button:N, key:N or media:N");
+  const TavrinUsage usage = parse_usage(args[0]);
   const auto edge = args.size() == 2 ? parse_edge(args[1]) : std::optional<uint8_t>(1);
-  if (!edge) throw UsageError("the edge is press, release or both");
-  return with_clip(target, "unbinding",
-                   [&](TavrinClip* c) { return tavrin_clip_unbind(c, *usage, *edge); });
+  if (!edge) throw UsageError("edge '" + std::string(args[1]) + "' is not press, release or both");
+  return with_clip(target, "unbinding " + usage_text(usage), [&](TavrinClip* c, int&) {
+    const TavrinStatus s = tavrin_clip_unbind(c, usage, *edge);
+    if (s == TAVRIN_OK) {
+      print_done(target, {{"usage", "", "", json_string(usage_text(usage))},
+                          {"edge", "", "", json_string(edge_text(*edge))}});
+    }
+    return s;
+  });
 }
 
 int run_setting(const Target& target, std::string_view name, Args args) {
   if (args.size() != 1 || (args[0] != "on" && args[0] != "off")) {
-    throw UsageError("the setting takes on or off");
+    throw UsageError("clip " + std::string(name) + " takes on or off");
   }
   const bool on = args[0] == "on";
   auto set = name == "loop" ? tavrin_clip_set_loop
              : name == "retain" ? tavrin_clip_set_retain
                                 : tavrin_clip_set_ride;
-  return with_clip(target, "setting", [&](TavrinClip* c) { return set(c, on); });
+  return with_clip(target, "setting clip " + std::string(name), [&](TavrinClip* c, int&) {
+    const TavrinStatus s = set(c, on);
+    if (s == TAVRIN_OK) print_done(target, {{std::string(name), "", "", on ? "true" : "false"}});
+    return s;
+  });
+}
+
+const char* state_text(uint8_t state) {
+  static const char* const states[] = {"stopped", "playing", "paused"};
+  return state < 3 ? states[state] : "other";
+}
+
+// The groups the autolock mask names, as 'lock' takes them.
+std::string autolock_text(uint8_t mask) {
+  static const char* const groups[] = {"cursor", "wheel", "buttons", "keys", "media"};
+  std::string out;
+  for (int g = 0; g < 8; ++g) {
+    if ((mask >> g & 1) == 0) continue;
+    if (!out.empty()) out += " ";
+    out += g < 5 ? groups[g] : "group" + std::to_string(g);
+  }
+  return out.empty() ? "none" : out;
 }
 
 void print_status(const TavrinClipStatus& s, const TavrinClipSettings& c) {
-  static const char* const states[] = {"stopped", "playing", "paused", "state 3"};
-  std::printf("state      %s\n", s.state < 4 ? states[s.state] : "?");
-  std::printf("counters   %u %u %u %u\n", s.counters[0], s.counters[1], s.counters[2],
-              s.counters[3]);
-  std::printf("values     %llu %u\n", static_cast<unsigned long long>(s.value64), s.value32);
+  std::printf("state      %s\n", state_text(s.state));
   std::printf("held      ");
   for (uint16_t i = 0; i < s.held_count && i < 256; ++i) {
     std::printf(" %s", usage_text(s.held[i]).c_str());
   }
-  std::printf("\nautolock   0x%02x\n", c.autolock);
-  std::printf("loop %s, retain %s, ride %s, flag2 %s\n", c.loop ? "on" : "off",
-              c.retain ? "on" : "off", c.ride ? "on" : "off", c.flag2 ? "on" : "off");
+  if (s.held_count == 0) std::printf(" none");
+  std::printf("\nautolock   %s\n", autolock_text(c.autolock).c_str());
+  std::printf("loop %s, retain %s, ride %s\n", c.loop ? "on" : "off", c.retain ? "on" : "off",
+              c.ride ? "on" : "off");
   for (uint8_t i = 0; i < c.trigger_count && i < 8; ++i) {
     const TavrinClipTrigger& t = c.triggers[i];
     std::printf("trigger    %s %s -> %s%s\n", usage_text(t.usage).c_str(), edge_text(t.edge),
@@ -207,32 +273,27 @@ void print_status(const TavrinClipStatus& s, const TavrinClipSettings& c) {
   }
   for (uint8_t i = 0; i < c.packet_trigger_count && i < 8; ++i) {
     const TavrinClipPacketTrigger& t = c.packet_triggers[i].trigger;
-    std::printf("packet     class %u id 0x%04x direction %u -> %s, %u match bytes\n",
-                t.catch_class, t.id, t.direction, action_text(t.action), t.match_len);
+    std::printf("packet     %s id %u %s -> %s, %u match bytes\n", catch_class_name(t.catch_class),
+                t.id, flow_name(t.direction), action_text(t.action), t.match_len);
   }
+  std::printf("raw (the box's own values)\n");
+  std::printf("  state      %u\n", s.state);
+  std::printf("  counters   %u %u %u %u\n", s.counters[0], s.counters[1], s.counters[2],
+              s.counters[3]);
+  std::printf("  values     %llu %u\n", static_cast<unsigned long long>(s.value64), s.value32);
+  std::printf("  flag2      %s\n", c.flag2 ? "set" : "clear");
 }
 
 // The same as one JSON document: usages, edges and actions as they are
 // typed, the autolock as its group numbers.
 void print_status_json(const TavrinClipStatus& s, const TavrinClipSettings& c) {
-  static const char* const states[] = {"stopped", "playing", "paused", "state 3"};
   control::Json json;
-  json.open_object().key("state").value(s.state < 4 ? states[s.state] : "?");
-  json.key("state_value").value(static_cast<long long>(s.state));
-  json.key("counters").open_array();
-  for (uint32_t v : s.counters) json.value(static_cast<long long>(v));
-  json.close_array();
-  json.key("value64").unsigned_value(s.value64);
-  json.key("value32").value(static_cast<long long>(s.value32));
+  json.open_object().key("state").value(state_text(s.state));
   json.key("held").open_array();
   for (uint16_t i = 0; i < s.held_count && i < 256; ++i) json.value(usage_text(s.held[i]));
-  json.close_array().key("autolock").open_array();
-  for (int g = 0; g < 8; ++g) {
-    if (c.autolock >> g & 1) json.value(static_cast<long long>(g));
-  }
-  json.close_array();
+  json.close_array().key("autolock").value(autolock_text(c.autolock));
   json.key("loop").value(c.loop != 0).key("retain").value(c.retain != 0);
-  json.key("ride").value(c.ride != 0).key("flag2").value(c.flag2 != 0);
+  json.key("ride").value(c.ride != 0);
   json.key("triggers").open_array();
   for (uint8_t i = 0; i < c.trigger_count && i < 8; ++i) {
     const TavrinClipTrigger& t = c.triggers[i];
@@ -245,9 +306,9 @@ void print_status_json(const TavrinClipStatus& s, const TavrinClipSettings& c) {
     const TavrinClipPacketTriggerEntry& e = c.packet_triggers[i];
     const TavrinClipPacketTrigger& t = e.trigger;
     const std::size_t n = t.match_len < 16 ? t.match_len : 16;
-    json.open_object().key("class").value(static_cast<long long>(t.catch_class));
+    json.open_object().key("class").value(catch_class_name(t.catch_class));
     json.key("id").value(static_cast<long long>(t.id));
-    json.key("direction").value(static_cast<long long>(t.direction));
+    json.key("direction").value(flow_name(t.direction));
     json.key("action").value(action_text(t.action)).key("consume").value(t.consume);
     json.key("once_per_run").value(t.once_per_run);
     json.key("selector").value(static_cast<long long>(t.selector));
@@ -255,13 +316,21 @@ void print_status_json(const TavrinClipStatus& s, const TavrinClipSettings& c) {
     json.key("box_value").value(static_cast<long long>(e.box_value));
     json.close_object();
   }
-  json.close_array().close_object();
+  json.close_array();
+  json.key("raw").open_object().key("state").value(static_cast<long long>(s.state));
+  json.key("counters").open_array();
+  for (uint32_t v : s.counters) json.value(static_cast<long long>(v));
+  json.close_array();
+  json.key("value64").unsigned_value(s.value64);
+  json.key("value32").value(static_cast<long long>(s.value32));
+  json.key("flag2").value(c.flag2 != 0).close_object();
+  json.close_object();
   std::printf("%s\n", json.text().c_str());
 }
 
 int run_status(const Target& target, Args args) {
   if (!args.empty()) throw UsageError("clip status takes no arguments");
-  return with_clip(target, "querying the clip", [&](TavrinClip* clip) {
+  return with_clip(target, "querying the clip", [&](TavrinClip* clip, int&) {
     TavrinClipStatus status;
     TavrinClipSettings settings;
     TavrinStatus s = tavrin_clip_query_status(clip, &status);
@@ -274,9 +343,10 @@ int run_status(const Target& target, Args args) {
 }
 
 int run_clip(const Target& target, Args args) {
-  if (args.empty() || args[0] == "help") {
-    std::fputs(kClipHelp, args.empty() ? stderr : stdout);
-    return args.empty() ? kExitUsage : kExitOk;
+  if (args.empty()) throw UsageError("missing SUBCOMMAND");
+  if (args[0] == "help") {
+    print_command_help(*find_command("clip"));
+    return kExitOk;
   }
   const std::string_view sub = args[0];
   const Args rest = args.subspan(1);
@@ -289,15 +359,16 @@ int run_clip(const Target& target, Args args) {
   if (rest.empty()) {
     if (const int code = run_command(target, sub); code >= 0) return code;
   }
-  throw UsageError("unknown clip subcommand (see tavrinctl clip help)");
+  throw UsageError("unknown subcommand '" + std::string(sub) +
+                   "' (check, upload, bind, unbind, unbind-all, status, loop, retain, ride, "
+                   "start, stop, pause, resume, restart, toggle, clear, finalize, help)");
 }
 
 }  // namespace
 
 void add_clip_commands(std::vector<Command>& out) {
-  out.push_back({"clip", "SUBCOMMAND ...",
-                 "build, upload, bind and play the box's clip (clip help)", "",
-                 run_clip});
+  out.push_back({"clip", "SUBCOMMAND ...", "build, upload, bind and play the box's clip",
+                 kClipHelp, run_clip});
 }
 
 }  // namespace tavrinctl

@@ -8,6 +8,7 @@ Command stats_command();
 Command list_command();
 Command ports_command();
 Command locks_command();
+Command catches_command();
 Command logs_command();
 Command press_command();
 Command release_command();
@@ -28,6 +29,7 @@ void add_record_commands(std::vector<Command>& out);
 void add_watch_command(std::vector<Command>& out);
 void add_traffic_command(std::vector<Command>& out);
 void add_preset_commands(std::vector<Command>& out);
+void add_box_setting_commands(std::vector<Command>& out);
 
 // One line per command, in the order --help lists them.
 const std::vector<Command>& commands() {
@@ -39,6 +41,7 @@ const std::vector<Command>& commands() {
       list_command(),
       ports_command(),
       locks_command(),
+      catches_command(),
       logs_command(),
       press_command(),
       release_command(),
@@ -51,6 +54,7 @@ const std::vector<Command>& commands() {
       scale_command(),
       reset_command(),
     };
+    add_box_setting_commands(out);
     add_transform_commands(out);
     add_rewrite_commands(out);
     add_patch_commands(out);

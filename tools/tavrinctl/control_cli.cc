@@ -55,10 +55,7 @@ std::optional<uint8_t> parse_flow(std::string_view text) {
 
 std::string target_text(const TavrinLockTarget& t) {
   if (t.target < 4) return axis_name(t.target);
-  char text[32];
-  const uint8_t c = t.usage.usage_class;
-  std::snprintf(text, sizeof text, "%s:0x%02x", c < 3 ? kClassNames[c] : "?", t.usage.id);
-  return text;
+  return usage_text(t.usage);
 }
 
 std::string hex(const uint8_t* bytes, std::size_t n, std::size_t limit) {

@@ -2,11 +2,14 @@
 // box, cancel an update left open, and show the box's firmware slots.
 //
 // flash stages the image on a worker thread while the main thread waits
-// for it or for Ctrl-C (SIGINT, SIGTERM); on Ctrl-C the main thread cancels
-// the transfer on the box and the program ends without waiting for the
-// worker, which may be inside a long wait.
+// for it, for Ctrl-C (SIGINT, SIGTERM, SIGHUP) and for the session's
+// notices; on Ctrl-C the main thread cancels the transfer on the box, and
+// when the box goes away it says so at once; either way the program ends
+// without waiting for the worker, which may be inside a long wait.
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,8 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,18 +24,13 @@
 #include <vector>
 
 #include "cli.h"
-#include "report.h"
 #include "flash_progress.h"
+#include "input_file.h"
+#include "report.h"
 
 namespace tavrinctl {
 
 namespace {
-
-// Exit codes of the firmware commands beyond the common ones.
-constexpr int kExitRefused = 5;       // the box refused a step
-constexpr int kExitTimeout = 6;       // the box stopped answering
-constexpr int kExitDisconnected = 7;  // the box went away
-constexpr int kExitInterrupted = 130;
 
 struct FlashArgs {
   std::string file;
@@ -89,43 +85,44 @@ int parse_flash_args(Args args, bool want_file, FlashArgs& out) {
   return kExitOk;
 }
 
-bool read_file(const std::string& path, std::vector<uint8_t>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+// Prints the failure and a hint for what to do about it; its exit code.
+std::string gone_hint(uint8_t target) {
+  return "plug the box back in, run 'tavrinctl abort-update --target " + std::to_string(target) +
+         "' and flash again";
 }
 
-// Prints the failure and a hint for what to do about it; its exit code.
 int explain_failure(const char* what, TavrinStatus status, const std::string& message,
                     uint8_t target) {
-  std::fprintf(stderr, "tavrinctl: %s: %s\n", what, message.c_str());
+  const std::string text = std::string(what) + ": " +
+                           (status == TAVRIN_ERR_UPDATE_FAILED ? message
+                                                               : user_words(status, message, ""));
+  const std::string abort_cmd = "'tavrinctl abort-update --target " + std::to_string(target) + "'";
+  std::string hint;
   switch (status) {
     case TAVRIN_ERR_UPDATE_FAILED:
       if (contains(message, "already open on that chip")) {
-        std::fprintf(stderr, "tavrinctl: an earlier update was left open; cancel it with "
-                     "'tavrinctl abort-update --target %u' and flash again\n", target);
+        hint = "an earlier update was left open; cancel it with " + abort_cmd + " and flash again";
       } else if (contains(message, "still verifying")) {
-        std::fprintf(stderr, "tavrinctl: the box is still checking the firmware it started "
-                     "last; wait a few seconds and flash again\n");
+        hint = "the box is still checking the firmware it started last; wait a few seconds and "
+               "flash again";
       } else if (contains(message, "corrupted in transit")) {
-        std::fprintf(stderr, "tavrinctl: the image did not arrive intact (its SHA-256 did not "
-                     "match); nothing was staged; flash again\n");
+        hint = "the image did not arrive intact (its SHA-256 did not match); nothing was staged; "
+               "flash again";
       }
+      say_error(text, tavrin_status_name(status), hint);
       return kExitRefused;
     case TAVRIN_ERR_TIMEOUT:
-      std::fprintf(stderr, "tavrinctl: the box stopped answering; check the cable, then run "
-                   "'tavrinctl abort-update --target %u' and flash again\n", target);
-      return kExitTimeout;
+      say_error(text, tavrin_status_name(status),
+                "check the cable, then run " + abort_cmd + " and flash again");
+      return kExitNoAnswer;
     case TAVRIN_ERR_IO:
     case TAVRIN_ERR_DISCONNECTED:
-      std::fprintf(stderr, "tavrinctl: the box went away during the update; plug it back in, "
-                   "run 'tavrinctl abort-update --target %u' and flash again\n", target);
-      return kExitDisconnected;
-    case TAVRIN_ERR_INVALID_ARGUMENT:
-      return kExitUsage;
+      say_error(std::string(what) + ": the box went away during the update",
+                tavrin_status_name(status), gone_hint(target));
+      return kExitGone;
     default:
-      return kExitFailure;
+      say_error(text, tavrin_status_name(status));
+      return exit_code_for(status);
   }
 }
 
@@ -156,17 +153,40 @@ void run_staging(Staging& s) {
 // Cancels the transfer on the box after Ctrl-C and ends the program.
 [[noreturn]] void interrupted(TavrinDevice* device, uint8_t target, FlashProgress& progress) {
   progress.finish();
-  std::fprintf(stderr, "tavrinctl: interrupted; cancelling the transfer on the box\n");
+  say_error("interrupted; cancelling the transfer on the box", "TAVRIN_OK");
   const TavrinStatus status = tavrin_device_abort_update(device, target);
   if (status == TAVRIN_OK) {
-    std::fprintf(stderr, "tavrinctl: cancelled; nothing was staged\n");
+    say_error("cancelled; nothing was staged", "TAVRIN_OK");
   } else {
-    std::fprintf(stderr, "tavrinctl: cancelling failed: %s\n", last_error_text().c_str());
+    say_error("cancelling failed: " + user_words(status, last_error_text(), ""),
+              tavrin_status_name(status));
   }
   std::fflush(stdout);
   std::fflush(stderr);
   // The worker may still be inside a step; the process ends with it.
   std::_Exit(kExitInterrupted);
+}
+
+// The box went away while the worker waits for its answer (a wait of up
+// to 20 s): say so now and end.
+[[noreturn]] void box_gone(uint8_t target, FlashProgress& progress) {
+  progress.finish();
+  say_error("flashing: the box went away during the update",
+            tavrin_status_name(TAVRIN_ERR_DISCONNECTED), gone_hint(target));
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(kExitGone);
+}
+
+// True when the session's queued notices say the box went away.
+bool box_went_away(TavrinSessionStream* notices) {
+  TavrinSessionNotice n;
+  bool away = false;
+  while (tavrin_session_stream_try_recv(notices, &n)) {
+    if (n.event == TAVRIN_SESSION_DISCONNECTED) away = true;
+    if (n.event == TAVRIN_SESSION_RECONNECTED) away = false;
+  }
+  return away;
 }
 
 // After a failure the box answered, cancel what may be left open so a new
@@ -189,13 +209,37 @@ sigset_t flash_signals() {
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
   sigaddset(&set, SIGUSR1);
   return set;
+}
+
+// Waits for the worker's SIGUSR1, a stop signal or the box going away.
+// Returns the signal taken, or 0 when the box went away.
+int wait_for_end(int signal_fd, TavrinSessionStream* notices) {
+  const int notice_fd = notices == nullptr ? -1 : tavrin_session_stream_fd(notices);
+  for (;;) {
+    pollfd fds[2] = {{signal_fd, POLLIN, 0}, {notice_fd, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return SIGTERM;
+    }
+    if (fds[0].revents & POLLIN) {
+      signalfd_siginfo info{};
+      if (read(signal_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        return static_cast<int>(info.ssi_signo);
+      }
+    }
+    if ((fds[1].revents & POLLIN) && box_went_away(notices)) return 0;
+  }
 }
 
 // REQUIRES: flash_signals() blocked in every thread of the process.
 Outcome flash(TavrinDevice* device, const FlashArgs& args, const std::vector<uint8_t>& image) {
   const sigset_t wait_set = flash_signals();
+  const int signal_fd = signalfd(-1, &wait_set, SFD_CLOEXEC);
+  TavrinSessionStream* notices = nullptr;
+  if (tavrin_device_session_notices(device, &notices) != TAVRIN_OK) notices = nullptr;
 
   const auto style = args.json                   ? FlashProgress::Style::Json
                      : isatty(STDOUT_FILENO) != 0 ? FlashProgress::Style::Bar
@@ -220,12 +264,19 @@ Outcome flash(TavrinDevice* device, const FlashArgs& args, const std::vector<uin
   std::thread worker([&staging] { run_staging(staging); });
   for (;;) {
     int sig = 0;
-    if (sigwait(&wait_set, &sig) != 0) continue;
+    if (signal_fd < 0) {
+      if (sigwait(&wait_set, &sig) != 0) continue;
+    } else {
+      sig = wait_for_end(signal_fd, notices);
+    }
     if (sig == SIGUSR1) break;
     worker.detach();
+    if (sig == 0) box_gone(args.target, progress);
     interrupted(device, args.target, progress);
   }
   worker.join();
+  tavrin_session_stream_free(notices);
+  if (signal_fd >= 0) close(signal_fd);
   progress.finish();
   if (staging.status != TAVRIN_OK) {
     tidy_after(device, staging);
@@ -243,17 +294,8 @@ int run_flash(const Target& target, Args args) {
   FlashArgs flash_args;
   if (int bad = parse_flash_args(args, true, flash_args); bad != kExitOk) return bad;
   flash_args.json = target.json;
-  std::vector<uint8_t> image;
-  if (!read_file(flash_args.file, image)) {
-    std::fprintf(stderr, "tavrinctl: cannot read %s: %s\n", flash_args.file.c_str(),
-                 std::strerror(errno));
-    return kExitFailure;
-  }
-  if (image.empty()) {
-    std::fprintf(stderr, "tavrinctl: %s is empty; there is nothing to flash\n",
-                 flash_args.file.c_str());
-    return kExitUsage;
-  }
+  const std::vector<uint8_t> image =
+      read_input_file(flash_args.file, kMaxFirmwareBytes, "a firmware image");
   // Blocked before the library starts its threads, so that only the
   // sigwait in flash() ever takes these signals.
   const sigset_t blocked = flash_signals();
@@ -273,7 +315,7 @@ int run_flash(const Target& target, Args args) {
       print_event("activated", {number_field("target", flash_args.target)});
     } else {
       std::printf("activated; the box now verifies its new firmware ('tavrinctl firmware' "
-                  "shows chip state 1 until it has)\n");
+                  "shows the chip verifying until it has)\n");
     }
   }
   tavrin_device_free(device);
@@ -299,25 +341,42 @@ int run_abort_update(const Target& target, Args args) {
   return result;
 }
 
+// A chip's version value (little-endian bytes patch, minor, major, and a
+// fourth that is printed only when set) as 3.4.2.
+std::string version_text(uint32_t value) {
+  std::string text = std::to_string(value >> 16 & 0xFF) + "." + std::to_string(value >> 8 & 0xFF) +
+                     "." + std::to_string(value & 0xFF);
+  if (value >> 24) text = std::to_string(value >> 24) + "." + text;
+  return text;
+}
+
+const char* chip_state_text(uint8_t state) {
+  return state == 0 ? "running" : state == 1 ? "verifying" : "other";
+}
+
 // The firmware slots, labelled for people or as one JSON document.
 void print_firmware(const TavrinFirmwareInfo& f, bool json) {
-  Section chip0{"chip0", "chip 0", {}, {}};
-  chip0.number("value", "version value", f.chip0_value)
-      .number("state", "state (1: verifying new firmware)", f.chip0_state);
-  Section chip1{"chip1", "chip 1", {}, {}};
+  Section chip0{"chip0", "chip 0", {}, {}, {}};
+  chip0.text("version", "firmware version", version_text(f.chip0_value))
+      .text("state", "state", chip_state_text(f.chip0_state))
+      .raw_number("value", "version value", f.chip0_value)
+      .raw_number("state", "state value", f.chip0_state);
+  Section chip1{"chip1", "chip 1", {}, {}, {}};
   chip1.flag("present", "present", f.chip1_present != 0);
   if (f.chip1_present) {
     const uint32_t value = static_cast<uint32_t>(f.chip1_value[0]) |
                            static_cast<uint32_t>(f.chip1_value[1]) << 8 |
                            static_cast<uint32_t>(f.chip1_value[2]) << 16 |
                            static_cast<uint32_t>(f.chip1_value[3]) << 24;
-    chip1.number("value", "version value", value)
-        .number("state", "state (1: verifying new firmware)", f.chip1_state);
+    chip1.text("version", "firmware version", version_text(value))
+        .text("state", "state", chip_state_text(f.chip1_state))
+        .raw_number("value", "version value", value)
+        .raw_number("state", "state value", f.chip1_state);
   }
-  Section further{"further", "further", {}, {}};
-  further.number("value", "value", f.further_value)
-      .flag("first_flag", "first flag", f.first_flag != 0)
-      .flag("second_flag", "second flag", f.second_flag != 0);
+  Section further{"box", "further", {}, {}, {}};
+  further.raw_number("value", "value", f.further_value)
+      .raw_flag("first_flag", "first flag", f.first_flag != 0)
+      .raw_flag("second_flag", "second flag", f.second_flag != 0);
   print({chip0, chip1, further}, json);
 }
 

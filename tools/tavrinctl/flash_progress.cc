@@ -54,8 +54,8 @@ void FlashProgress::update(std::uint64_t sent, std::uint64_t total) {
   const double left = per_second > 0 ? static_cast<double>(total - sent) / per_second : -1;
   if (style_ == Style::Json) {
     std::fprintf(out_,
-                 "{\"event\": \"progress\", \"sent\": %llu, \"total\": %llu, "
-                 "\"bytes_per_second\": %.0f}\n",
+                 "{\"event\":\"progress\",\"sent\":%llu,\"total\":%llu,"
+                 "\"bytes_per_second\":%.0f}\n",
                  static_cast<unsigned long long>(sent), static_cast<unsigned long long>(total),
                  per_second);
   } else if (style_ == Style::Bar) {

@@ -8,8 +8,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "cli.h"
+#include "report.h"
 
 namespace tavrinctl {
 
@@ -23,11 +25,20 @@ uint64_t monotonic_ns() {
 
 }  // namespace
 
+void say_notice(const std::string& text) {
+  if (json_errors()) {
+    std::fprintf(stderr, "%s\n", json_object({{"notice", "", "", json_string(text)}}).c_str());
+  } else {
+    std::fprintf(stderr, "tavrinctl: %s\n", text.c_str());
+  }
+}
+
 int block_stop_signals() {
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGINT);
   sigaddset(&stop, SIGTERM);
+  sigaddset(&stop, SIGHUP);
   if (pthread_sigmask(SIG_BLOCK, &stop, nullptr) != 0) return -1;
   return signalfd(-1, &stop, SFD_CLOEXEC);
 }
@@ -52,23 +63,23 @@ int SessionFollow::fd() const { return stream_ == nullptr ? -1 : tavrin_session_
 void SessionFollow::tell(const TavrinSessionNotice& n) {
   switch (n.event) {
     case TAVRIN_SESSION_DISCONNECTED:
-      std::fprintf(stderr, "tavrinctl: box disconnected; reconnecting...\n");
+      say_notice("box disconnected; reconnecting...");
       if (away_since_ns_ == 0) away_since_ns_ = n.at_ns;
       break;
     case TAVRIN_SESSION_RECONNECTED:
-      std::fprintf(stderr, "tavrinctl: box back\n");
+      say_notice("box back");
       break;
     case TAVRIN_SESSION_RESTART_DETECTED:
-      std::fprintf(stderr, "tavrinctl: box restarted; restoring its state...\n");
+      say_notice("box restarted; restoring its state...");
       if (away_since_ns_ == 0) away_since_ns_ = n.at_ns;
       break;
     case TAVRIN_SESSION_STATE_RESTORED:
-      std::fprintf(stderr, "tavrinctl: box state restored\n");
+      say_notice("box state restored");
       away_since_ns_ = 0;
       if (on_restored_) on_restored_();
       break;
     case TAVRIN_SESSION_RECOVERY_FAILED:
-      std::fprintf(stderr, "tavrinctl: box not restored yet; still trying\n");
+      say_notice("box not restored yet; still trying");
       if (away_since_ns_ == 0) away_since_ns_ = n.at_ns;
       break;
   }
@@ -99,7 +110,7 @@ int SessionFollow::timeout_ms() const {
 
 bool SessionFollow::gone() const {
   if (away_since_ns_ == 0 || timeout_ms() != 0) return false;
-  std::fprintf(stderr, "tavrinctl: the box is gone: not back after %d s\n", give_up_seconds_);
+  say_notice("the box is gone: not back after " + std::to_string(give_up_seconds_) + " s");
   return true;
 }
 
@@ -115,21 +126,25 @@ FollowEnd follow(int stream_fd, int signal_fd, SessionFollow& session,
     }
     if (fds[1].revents & POLLIN) return FollowEnd::Stopped;
     if ((fds[2].revents & POLLIN) && !session.drain()) {
-      std::fprintf(stderr, "tavrinctl: the session ended\n");
+      say_notice("the session ended");
       return FollowEnd::BoxGone;
     }
     if ((fds[0].revents & POLLIN) && !drain()) return FollowEnd::StreamEnded;
+    // The reader of our output went away (tavrinctl watch | head -1):
+    // nothing more is wanted.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return FollowEnd::OutputClosed;
     if (session.gone()) return FollowEnd::BoxGone;
   }
 }
 
 int follow_exit_code(FollowEnd end) {
   switch (end) {
-    case FollowEnd::Stopped: return kExitOk;
+    case FollowEnd::Stopped:
+    case FollowEnd::OutputClosed: return kExitOk;
     case FollowEnd::StreamEnded:
-      std::fprintf(stderr, "tavrinctl: the subscription ended (the box was reset)\n");
+      say_notice("the subscription ended (the box was reset)");
       return kExitFailure;
-    case FollowEnd::BoxGone: return kExitFailure;
+    case FollowEnd::BoxGone: return kExitGone;
   }
   return kExitFailure;
 }

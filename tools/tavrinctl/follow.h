@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "cli.h"
 
@@ -11,10 +12,16 @@
 
 namespace tavrinctl {
 
-// Blocks SIGINT and SIGTERM in every thread (call before opening the box,
-// so the library's threads inherit it) and delivers them to a descriptor
-// instead. -1 when that cannot be done.
+// Blocks SIGINT, SIGTERM and SIGHUP in every thread (call before opening
+// the box, so the library's threads inherit it) and delivers them to a
+// descriptor instead, so that every way out runs the command's cleanup.
+// (SIGPIPE is ignored by main: a closed output is a write error that
+// follow() notices.) -1 when that cannot be done.
 int block_stop_signals();
+
+// One line of the session's story on stderr, or {"notice": TEXT} under
+// --json.
+void say_notice(const std::string& text);
 
 // How long a follow waits for a box that went away (unplugged, or
 // restarted and not yet restored) before it gives up, unless told.
@@ -58,15 +65,16 @@ class SessionFollow {
   std::function<void()> on_restored_;
 };
 
-enum class FollowEnd { Stopped, StreamEnded, BoxGone };
+enum class FollowEnd { Stopped, StreamEnded, BoxGone, OutputClosed };
 
 // Waits on `stream_fd`, `signal_fd` and the session's notices; each time
 // the stream is readable, drain() takes what is queued and returns false
 // once the stream has ended. Ends when the box is gone for good.
 FollowEnd follow(int stream_fd, int signal_fd, SessionFollow& session,
                  const std::function<bool()>& drain);
-// The exit code of a follow: 0 when stopped; 1 (saying so on stderr) when
-// the subscription ended because the box was reset or the box is gone.
+// The exit code of a follow: 0 when stopped or the output closed; 1
+// (saying so on stderr) when the subscription ended because the box was
+// reset; 7 when the box is gone.
 int follow_exit_code(FollowEnd end);
 
 // Host time and lag of events, on one timeline per command.

@@ -80,7 +80,7 @@ int run_lock_command(const Context& ctx, Args args, std::optional<int16_t> fixed
                      " cannot: use 0 to block or 100 to pass");
   }
   note_effect(spec, direction, scale);
-  return with_device(ctx, what, [&](TavrinDevice* d) {
+  return change_device(ctx, what, [&](TavrinDevice* d) {
     return spec.group ? tavrin_device_scale_all(d, *spec.group, direction, scale)
                       : tavrin_device_scale(d, spec.target, direction, scale);
   });
@@ -125,22 +125,31 @@ int run_locks(const Context& ctx, Args args) {
   if (code != kExitOk) return code;
   std::vector<std::vector<Field>> items;
   for (uint16_t i = 0; i < locks->count && i < 256; ++i) items.push_back(lock_fields(locks->entries[i]));
-  if (items.empty() && !ctx.json) {
+  if (ctx.json) {
+    print_items("locks", items, true);
+  } else if (items.empty()) {
     std::printf("no locks held\n");
-    return kExitOk;
+  } else {
+    std::printf("%-12s %-10s %6s  %s\n", "target", "direction", "kept", "effect");
+    for (const auto& item : items) {
+      std::printf("%-12s %-10s %6s  %s\n", item[0].text.c_str(), item[1].text.c_str(),
+                  item[2].text.c_str(), item[3].text.c_str());
+    }
   }
-  print_items("locks", items, ctx.json);
   return kExitOk;
 }
 
 }  // namespace
 
-std::function<TavrinStatus(TavrinDevice*)> parse_block(std::string_view target) {
+Block parse_block(std::string_view target) {
   const LockSpec spec = parse_lock_target(target);
-  return [spec](TavrinDevice* d) {
-    return spec.group ? tavrin_device_scale_all(d, *spec.group, TAVRIN_DIRECTION_BOTH, 0)
-                      : tavrin_device_scale(d, spec.target, TAVRIN_DIRECTION_BOTH, 0);
+  const auto scale_to = [spec](int16_t scale) {
+    return [spec, scale](TavrinDevice* d) {
+      return spec.group ? tavrin_device_scale_all(d, *spec.group, TAVRIN_DIRECTION_BOTH, scale)
+                        : tavrin_device_scale(d, spec.target, TAVRIN_DIRECTION_BOTH, scale);
+    };
   };
+  return {spec.name, scale_to(0), scale_to(100)};
 }
 
 std::string box_locks_line(TavrinDevice* d) {
@@ -194,14 +203,22 @@ int run_reset(const Context& ctx, Args args) {
     }
     if (TavrinStatus s = release_overrides(d)) return s;
     if (TavrinStatus s = tavrin_device_discard_motion(d)) return s;
+    // The box's own reset: it forgets what any session set (transforms,
+    // rewrite rules, patches, the clip), and the catch table is cleared,
+    // entries a killed watch left behind included.
+    if (TavrinStatus s = tavrin_device_reset(d)) return s;
     if (ctx.json) {
-      std::printf("{\"locks_released\": %u, \"buttons_released\": 256, \"keys_released\": 256, "
-                  "\"media_released\": %u, \"motion_discarded\": true}\n",
-                  static_cast<unsigned>(locks->count), static_cast<unsigned>(kMediaReleased));
+      print_done(ctx, {{"locks_released", "", "", std::to_string(locks->count)},
+                       {"buttons_released", "", "", "256"},
+                       {"keys_released", "", "", "256"},
+                       {"media_released", "", "", std::to_string(kMediaReleased)},
+                       {"motion_discarded", "", "", "true"},
+                       {"box_reset", "", "", "true"}});
       return TAVRIN_OK;
     }
     std::printf("released %u lock%s, every button and key and media usages 0-%u, and the "
-                "queued motion\n",
+                "queued motion; reset the box (transforms, rewrite rules, patches, clip and "
+                "catch table cleared)\n",
                 static_cast<unsigned>(locks->count), locks->count == 1 ? "" : "s",
                 static_cast<unsigned>(kMediaReleased - 1));
     return TAVRIN_OK;
@@ -243,8 +260,10 @@ Command locks_command() {
 Command reset_command() {
   return {"reset", "", "release everything tavrinctl set on the box",
           "Unlocks every entry of the box's lock table, releases every button and key and\n"
-          "the media usages 0-1023 (what 'press' and 'release --force' hold), and drops the\n"
-          "queued motion. The box's settings are left as they are.",
+          "the media usages 0-1023 (what 'press' and 'release --force' hold), drops the\n"
+          "queued motion, then resets the box: its transforms, rewrite rules, patches,\n"
+          "clip and catch table (entries a killed 'watch' left included) are cleared.\n"
+          "The box's options are left as they are ('factory-reset --yes' resets them).",
           run_reset};
 }
 

@@ -82,7 +82,7 @@ Command logs_command() {
           "Prints the lines already queued and then each line as it arrives, as\n"
           "'[level] text' or, with --json, one object per line. An unplug or a box\n"
           "restart is told on stderr and ridden out. Ends with exit code 0 on Ctrl-C or\n"
-          "SIGTERM, and with exit code 1 and a line saying so when the box stays away\n"
+          "SIGTERM, and with exit code 7 and a line saying so when the box stays away\n"
           "longer than --give-up seconds (default 30).",
           run_logs};
 }

@@ -2,10 +2,12 @@
 //
 //   tavrinctl [--port PATH | --id ID] [--json] COMMAND [ARGS]
 //
-// Without --port or --id the first box found is used. Exit codes: 0 done,
-// 1 the box or the link failed, 2 bad usage, 3 no box found, 4 the box
-// speaks another protocol version.
+// Without --port or --id the first box found is used. The exit codes are
+// one table for every command (kExitTable in cli.h).
+#include <signal.h>
+
 #include <cstdio>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,33 +37,21 @@ void usage(FILE* to) {
                "  --direct                   open the box even when tavrind holds it\n"
                "  -h, --help                 this text; after a command, that command's help\n"
                "  --version                  the versions of tavrinctl and the library\n"
-               "\nWithout --port or --id the first box found is used.\n"
-               "Exit codes: 0 done, 1 failure, 2 bad usage, 3 no box found,\n"
-               "4 the box speaks another protocol version.\n");
-}
-
-void command_help(const Command& c) {
-  std::printf("usage: tavrinctl [--port PATH | --id ID] [--json] %s%s%s\n\n%s\n", c.name,
-              c.synopsis[0] ? " " : "", c.synopsis, c.summary);
-  if (c.details[0]) std::printf("\n%s\n", c.details);
+               "\nWithout --port or --id the first box found is used. Under --json every\n"
+               "command prints one compact JSON document per line, and errors are JSON\n"
+               "objects on stderr: {\"error\": TEXT, \"status\": \"TAVRIN_ERR_...\"}.\n\n%s",
+               kExitTable);
 }
 
 // One short line and a pointer to the help; exit code 2.
 int usage_error(const std::string& message, const Command* c) {
   if (c != nullptr) {
-    std::fprintf(stderr, "tavrinctl: %s: %s (see 'tavrinctl %s --help')\n", c->name,
-                 message.c_str(), c->name);
+    say_error(std::string(c->name) + ": " + message + " (see 'tavrinctl " + c->name + " --help')",
+              "TAVRIN_ERR_INVALID_ARGUMENT");
   } else {
-    std::fprintf(stderr, "tavrinctl: %s (see 'tavrinctl --help')\n", message.c_str());
+    say_error(message + " (see 'tavrinctl --help')", "TAVRIN_ERR_INVALID_ARGUMENT");
   }
   return kExitUsage;
-}
-
-const Command* find_command(std::string_view name) {
-  for (const Command& c : commands()) {
-    if (name == c.name) return &c;
-  }
-  return nullptr;
 }
 
 // The value of "--name VALUE" or "--name=VALUE" at args[i] (moving i past
@@ -144,6 +134,11 @@ Parsed parse(const std::vector<std::string_view>& args) {
 
 int run(const std::vector<std::string_view>& args) {
   Parsed p;
+  // --json anywhere makes even a bad command line answer in JSON.
+  for (std::string_view a : args) {
+    if (a == "--") break;
+    if (a == "--json") set_json_errors(true);
+  }
   try {
     p = parse(args);
   } catch (const UsageError& e) {
@@ -155,7 +150,7 @@ int run(const std::vector<std::string_view>& args) {
     return kExitOk;
   }
   if (p.help && p.command != nullptr) {
-    command_help(*p.command);
+    print_command_help(*p.command);
     return kExitOk;
   }
   if (p.help) {
@@ -163,18 +158,43 @@ int run(const std::vector<std::string_view>& args) {
     return kExitOk;
   }
   if (p.command == nullptr) return usage_error("no command given", nullptr);
+  p.ctx.command = p.command->name;
+  p.ctx.args.assign(p.rest.begin(), p.rest.end());
   try {
     if (auto code = route_through_service(p.ctx, *p.command, p.rest)) return *code;
     return p.command->run(p.ctx, p.rest);
   } catch (const UsageError& e) {
     return usage_error(e.what(), p.command);
+  } catch (const FileError& e) {
+    say_error(e.what(), "TAVRIN_ERR_INVALID_ARGUMENT");
+    return kExitUsage;
+  } catch (const std::exception& e) {
+    // Never an abort: whatever escaped a command is one line and exit 1.
+    say_error(std::string(p.command->name) + ": " + e.what(), "TAVRIN_ERR_INTERNAL");
+    return kExitFailure;
   }
 }
 
 }  // namespace
 
+void print_command_help(const Command& c) {
+  std::printf("usage: tavrinctl [--port PATH | --id ID] [--json] %s%s%s\n\n%s\n", c.name,
+              c.synopsis[0] ? " " : "", c.synopsis, c.summary);
+  if (c.details[0]) std::printf("\n%s\n", c.details);
+}
+
+const Command* find_command(std::string_view name) {
+  for (const Command& c : commands()) {
+    if (name == c.name) return &c;
+  }
+  return nullptr;
+}
+
 }  // namespace tavrinctl
 
 int main(int argc, char** argv) {
+  // A closed pipe (tavrinctl ... | head -1) is a write error the commands
+  // see, so that those which set something for their session remove it.
+  signal(SIGPIPE, SIG_IGN);
   return tavrinctl::run(std::vector<std::string_view>(argv + 1, argv + argc));
 }

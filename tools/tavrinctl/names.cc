@@ -39,4 +39,19 @@ const char* log_level_name(uint8_t level) {
   return level < 5 ? names[level] : "level?";
 }
 
+const char* catch_class_name(uint8_t cls) {
+  static const char* const names[] = {"button", "key",         "media",   "axis",
+                                      "hid-in", "hid-out",     "vendor-interrupt",
+                                      "vendor-bulk", "control", "emit", "bus", "clip-transfer"};
+  return cls < 12 ? names[cls] : "class?";
+}
+
+const char* flow_name(uint8_t direction) {
+  switch (direction) {
+    case TAVRIN_DIRECTION_IN: return "in";
+    case TAVRIN_DIRECTION_OUT: return "out";
+    default: return "both";
+  }
+}
+
 }  // namespace tavrinctl

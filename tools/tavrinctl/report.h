@@ -27,6 +27,9 @@ struct Section {
   std::string key;    // JSON key of the section; empty: fields at the top level
   std::string title;  // heading for people; empty: none
   std::vector<Field> fields;
+  // Values only the box knows the meaning of: printed under "raw" (text
+  // and JSON key) instead of pretending to a name.
+  std::vector<Field> raw;
   std::string error;  // set when the section could not be read
 
   Section& number(std::string key, std::string label, std::uint64_t value,
@@ -35,6 +38,12 @@ struct Section {
                          std::string_view unit = {});
   Section& text(std::string key, std::string label, std::string value);
   Section& flag(std::string key, std::string label, bool value);
+  // The same into the raw group.
+  Section& raw_number(std::string key, std::string label, std::uint64_t value);
+  Section& raw_flag(std::string key, std::string label, bool value);
+  // A list of numbers, "1 2 3" / [1,2,3]; `empty_text` when there are none.
+  Section& raw_list(std::string key, std::string label, const std::vector<std::uint64_t>& values,
+                    std::string_view empty_text = "none");
   // A value that may be absent ("none" / null).
   Section& optional_number(std::string key, std::string label, bool present,
                            std::uint64_t value, std::string_view unit = {});

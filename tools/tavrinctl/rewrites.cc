@@ -148,50 +148,52 @@ int run_rewrites(const Target& target, Args args) {
 
 // CLASS ACTION then --rule-id N, --dir both|in|out, --offset N, --match HEX,
 // --mask HEX (default all ff), --payload HEX.
-std::optional<TavrinRewriteRule> parse_rule(Args args, bool with_action, const char** problem) {
+std::optional<TavrinRewriteRule> parse_rule(Args args, bool with_action, std::string* problem) {
   TavrinRewriteRule r;
   std::memset(&r, 0, sizeof r);
   const std::size_t fixed = with_action ? 2 : 1;
   *problem = with_action ? "expected CLASS ACTION [options]" : "expected CLASS [options]";
   if (args.size() < fixed) return std::nullopt;
   const auto cls = value_of(kClasses, args[0]);
-  *problem = "a class is hid-in, hid-out, vendor-interrupt, vendor-bulk, control, emit or any";
+  *problem = "class '" + std::string(args[0]) + "' is not hid-in, hid-out, vendor-interrupt, vendor-bulk, control, emit or any";
   if (!cls) return std::nullopt;
   r.rewrite_class = *cls;
   if (with_action) {
     const auto action = value_of(kActions, args[1]);
-    *problem = "an action is pass, drop, patch, replace, answer, stall, nak, reply-patch or "
+    *problem = "action '" + std::string(args[1]) + "' is not pass, drop, patch, replace, answer, stall, nak, reply-patch or "
                "reply-replace";
     if (!action) return std::nullopt;
     r.action = *action;
   }
   std::optional<std::vector<uint8_t>> match, mask, payload;
   for (std::size_t i = fixed; i < args.size(); i += 2) {
-    *problem = "each option takes a value";
+    *problem = "option '" + std::string(args[i]) + "' needs a value";
     if (i + 1 >= args.size()) return std::nullopt;
     const std::string_view opt = args[i], val = args[i + 1];
     if (opt == "--rule-id") {
       const auto id = try_parse_number(val, 0, 0xFFFF);
-      *problem = "the id is 0 to 0xffff";
+      *problem = "--rule-id '" + std::string(val) + "' is not 0 to 0xffff";
       if (!id) return std::nullopt;
       r.id = static_cast<uint16_t>(*id);
     } else if (opt == "--offset") {
       const auto off = try_parse_number(val, 0, 0xFFFF);
-      *problem = "the offset is 0 to 0xffff";
+      *problem = "--offset '" + std::string(val) + "' is not 0 to 0xffff";
       if (!off) return std::nullopt;
       r.offset = static_cast<uint16_t>(*off);
     } else if (opt == "--dir") {
       const auto dir = parse_flow(val);
-      *problem = "a direction is both, in or out";
+      *problem = "--dir '" + std::string(val) + "' is not both, in or out";
       if (!dir) return std::nullopt;
       r.direction = *dir;
     } else if (opt == "--match" || opt == "--mask" || opt == "--payload") {
       auto bytes = parse_hex(val);
-      *problem = "bytes are given in hex, such as 01ff or 01:ff";
+      *problem = std::string(opt) + " '" + std::string(val) +
+                 "' is not hex bytes, such as 01ff or 01:ff";
       if (!bytes) return std::nullopt;
       (opt == "--match" ? match : opt == "--mask" ? mask : payload) = std::move(bytes);
     } else {
-      *problem = "options are --rule-id, --dir, --offset, --match, --mask and --payload";
+      *problem = "unknown option '" + std::string(opt) +
+                 "' (options are --rule-id, --dir, --offset, --match, --mask and --payload)";
       return std::nullopt;
     }
   }
@@ -217,20 +219,20 @@ std::optional<TavrinRewriteRule> parse_rule(Args args, bool with_action, const c
 
 int run_rewrite(const Target& target, Args args) {
   if (args.size() == 1 && args[0] == "clear") {
-    return with_device(target, "clearing the rewrite rules", tavrin_device_clear_rewrite);
+    return change_device(target, "clearing the rewrite rules", tavrin_device_clear_rewrite);
   }
   if (args.empty() || (args[0] != "add" && args[0] != "remove")) {
     throw UsageError("expected add CLASS ACTION [options], remove CLASS [options] or clear");
   }
   const bool add = args[0] == "add";
-  const char* problem = nullptr;
+  std::string problem;
   const auto rule = parse_rule(args.subspan(1), add, &problem);
   if (!rule) throw UsageError(problem);
   if (add) {
-    return with_device(target, "setting the rewrite rule",
+    return change_device(target, "setting the rewrite rule",
                        [&](TavrinDevice* d) { return tavrin_device_set_rewrite(d, &*rule); });
   }
-  return with_device(target, "removing the rewrite rule",
+  return change_device(target, "removing the rewrite rule",
                      [&](TavrinDevice* d) { return tavrin_device_remove_rewrite(d, &*rule); });
 }
 
@@ -241,7 +243,18 @@ void add_rewrite_commands(std::vector<Command>& out) {
                  run_rewrites});
   out.push_back({"rewrite", "add|remove|clear ...",
                  "add CLASS ACTION / remove CLASS, with --rule-id --dir --offset --match --mask "
-                 "--payload", "",
+                 "--payload",
+                 "  rewrite add CLASS ACTION [options]   set a rule\n"
+                 "  rewrite remove CLASS [options]       remove the rule with that class, id and\n"
+                 "                                       direction\n"
+                 "  rewrite clear                        remove every rule\n"
+                 "CLASS: hid-in, hid-out, vendor-interrupt, vendor-bulk, control, emit, any.\n"
+                 "ACTION: pass, drop, patch, replace, answer, stall, nak, reply-patch,\n"
+                 "reply-replace.\n"
+                 "Options: --rule-id N (0-0xffff), --dir both|in|out, --offset N (0-0xffff),\n"
+                 "--match HEX and --mask HEX (at most 16 bytes; the mask defaults to ff each),\n"
+                 "--payload HEX (at most 512 bytes).\n"
+                 "Rules need the imperfect-clone opt-in: tavrinctl set imperfect on.",
                  run_rewrite});
 }
 

@@ -58,26 +58,34 @@ int run_transforms(const Target& target, Args args) {
 // add|remove swap|remap SOURCE DEST, or clear.
 int run_transform(const Target& target, Args args) {
   if (args.size() == 1 && args[0] == "clear") {
-    return with_device(target, "clearing the transforms", tavrin_device_clear_transforms);
+    return change_device(target, "clearing the transforms", tavrin_device_clear_transforms);
   }
-  if (args.size() != 4 || (args[0] != "add" && args[0] != "remove") ||
-      (args[1] != "swap" && args[1] != "remap")) {
-    throw UsageError("expected add|remove swap|remap SOURCE DEST, or clear");
+  if (args.empty() || (args[0] != "add" && args[0] != "remove")) {
+    throw UsageError(args.empty() ? std::string("missing add, remove or clear")
+                                  : "'" + std::string(args[0]) + "' is not add, remove or clear");
+  }
+  if (args.size() < 2 || (args[1] != "swap" && args[1] != "remap")) {
+    throw UsageError(args.size() < 2 ? std::string("missing swap or remap")
+                                     : "'" + std::string(args[1]) + "' is not swap or remap");
+  }
+  expect_count(args, 4, 4, "SOURCE and DEST");
+  for (int i = 2; i < 4; ++i) {
+    if (!parse_target(args[i])) {
+      throw UsageError("field '" + std::string(args[i]) +
+                       "' is not x, y, wheel, pan, button:N, key:N or media:N");
+    }
   }
   const auto source = parse_target(args[2]);
   const auto dest = parse_target(args[3]);
-  if (!source || !dest) {
-    throw UsageError("a field is x, y, wheel, pan, button:N, key:N or media:N");
-  }
   TavrinTransform t{};
   t.op = args[1] == "swap" ? TAVRIN_TRANSFORM_SWAP : TAVRIN_TRANSFORM_REMAP;
   t.source = *source;
   t.dest = *dest;
   if (args[0] == "add") {
-    return with_device(target, "adding the transform",
+    return change_device(target, "adding the transform",
                        [&](TavrinDevice* d) { return tavrin_device_transform(d, &t); });
   }
-  return with_device(target, "removing the transform",
+  return change_device(target, "removing the transform",
                      [&](TavrinDevice* d) { return tavrin_device_untransform(d, &t); });
 }
 
@@ -87,7 +95,12 @@ void add_transform_commands(std::vector<Command>& out) {
   out.push_back({"transforms", "[--json]", "the box's transform table", "",
                  run_transforms});
   out.push_back({"transform", "add|remove|clear ...",
-                 "add|remove swap|remap SRC DST: swap two axes, remap an axis or a button", "",
+                 "add|remove swap|remap SRC DST: swap two axes, remap an axis or a button",
+                 "  transform add|remove swap AXIS AXIS      swap two axes\n"
+                 "  transform add|remove remap SOURCE DEST   remap axis to axis, or button to\n"
+                 "                                           button, key or media\n"
+                 "  transform clear                          remove every transform\n"
+                 "AXIS: x, y, wheel, pan. A usage field: button:N, key:N, media:N.",
                  run_transform});
 }
 

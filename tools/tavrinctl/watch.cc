@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -51,10 +53,20 @@ void print_json(const TavrinInputEvent& e, const TavrinTimePoint& t) {
   }
 }
 
+// Passes again what --lock blocked for this session; a box that is away
+// cannot be told, which is said.
+void undo_blocks(TavrinDevice* device, std::span<const Block> blocks) {
+  for (const Block& block : blocks) {
+    if (const TavrinStatus s = block.undo(device)) {
+      report_failure("unlocking what --lock blocked", s, block.target);
+    }
+  }
+}
+
 int run_watch(const Target& target, Args args) {
   bool json = target.json;
   int give_up = kDefaultGiveUpSeconds;
-  std::vector<std::function<TavrinStatus(TavrinDevice*)>> blocks;
+  std::vector<Block> blocks;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--json") {
       json = true;
@@ -62,7 +74,8 @@ int run_watch(const Target& target, Args args) {
     } else if (args[i] == "--lock" && i + 1 < args.size()) {
       blocks.push_back(parse_block(args[++i]));
     } else {
-      throw UsageError("watch takes --json, --lock TARGET and --give-up SECONDS");
+      throw UsageError("unexpected argument '" + std::string(args[i]) +
+                       "' (watch takes --json, --lock TARGET and --give-up SECONDS)");
     }
   }
   const int signals = block_stop_signals();
@@ -74,10 +87,12 @@ int run_watch(const Target& target, Args args) {
   TavrinDevice* device = open_target(target, &exit_code);
   if (device == nullptr) return exit_code;
   // Locks set here belong to this session: the library gives them back to
-  // a box that was unplugged or restarted.
-  for (const auto& block : blocks) {
-    if (const TavrinStatus s = block(device)) {
-      exit_code = report_failure("locking", s);
+  // a box that was unplugged or restarted, and every way out of the
+  // command takes them off again (undo_blocks).
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (const TavrinStatus s = blocks[i].set(device)) {
+      exit_code = report_failure("locking", s, blocks[i].target);
+      undo_blocks(device, std::span(blocks).first(i));
       tavrin_device_free(device);
       return exit_code;
     }
@@ -88,12 +103,13 @@ int run_watch(const Target& target, Args args) {
   const TavrinStatus status = tavrin_device_input_events(device, filters, 4, &stream);
   if (status != TAVRIN_OK) {
     exit_code = report_failure("subscribing to input", status);
+    undo_blocks(device, blocks);
     tavrin_device_free(device);
     return exit_code;
   }
   SessionFollow session(device, give_up);
   const auto say_locks = [&] {
-    std::fprintf(stderr, "tavrinctl: locks on the box: %s\n", box_locks_line(device).c_str());
+    say_notice("locks on the box: " + box_locks_line(device));
   };
   if (!blocks.empty()) {
     say_locks();
@@ -112,6 +128,7 @@ int run_watch(const Target& target, Args args) {
   });
   // Freeing the stream removes the subscription from the box.
   tavrin_input_stream_free(stream);
+  undo_blocks(device, blocks);
   tavrin_device_free(device);
   return follow_exit_code(end);
 }
@@ -123,9 +140,12 @@ void add_watch_command(std::vector<Command>& out) {
                  "live presses, releases and motion with host time and lag; Ctrl-C ends",
                  "Rides out an unplug and a box restart: the session finds the box again and\n"
                  "restores what it holds, saying so on stderr one line at a time. --lock blocks\n"
-                 "TARGET (as 'lock' takes it) for this session, and the box's lock table is\n"
-                 "read back after every restoration. Ends with exit code 0 on Ctrl-C, and with\n"
-                 "1 when the box stays away longer than --give-up seconds (default 30).",
+                 "TARGET for this session, and the box's lock table is read back after every\n"
+                 "restoration. TARGET is x, y, wheel, pan, cursor, buttons, keys, media or a\n"
+                 "usage (button:N, key:N, media:N). The locks and the box's catch entries are\n"
+                 "removed on every way out: Ctrl-C, SIGTERM, SIGHUP, a closed output\n"
+                 "(watch | head -1). Ends with exit code 0 on those, and with 7 when the box\n"
+                 "stays away longer than --give-up seconds (default 30).",
                  run_watch});
 }
 
