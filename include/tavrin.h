@@ -18,6 +18,18 @@
  * and takes firmware updates. The library reaches the box through its USB
  * serial bridge (USB 1a86:55d3) and speaks protocol version 9.
  *
+ * \section families The families
+ *
+ * The declarations come in families, each with a page of its own:
+ * \ref tavrin_sessions, \ref tavrin_queries, \ref tavrin_settings,
+ * \ref tavrin_injection, \ref tavrin_locks, \ref tavrin_transforms,
+ * \ref tavrin_rewrites, \ref tavrin_patches, \ref tavrin_raw,
+ * \ref tavrin_catch, \ref tavrin_timeline, \ref tavrin_logs,
+ * \ref tavrin_clips, \ref tavrin_firmware, \ref tavrin_upkeep and
+ * \ref tavrin_constants. Each family is also a manual page in section 3
+ * (man tavrin_sessions, ...), and each function has a page that leads to
+ * its family's (man tavrin_device_open).
+ *
  * \section errors Errors and the last error
  *
  * Every function that can fail returns a ::TavrinStatus and sets the
@@ -185,6 +197,73 @@
  * (a byte cut, which may split a multi-byte UTF-8 character) and
  * zero-filled after the text.
  */
+/**
+ * \defgroup tavrin_sessions Sessions
+ * Finding boxes, opening a session with one and releasing it: the port
+ * scan, the list of boxes that answer, open, find, clone and free, and the
+ * box's version.
+ *
+ * \defgroup tavrin_queries Queries
+ * What the box reports: health, capabilities, rate, statistics, the
+ * session's counters, the cloned device and the current value of each
+ * setting, with helpers that read the capability and rate records.
+ *
+ * \defgroup tavrin_settings Settings
+ * The box's settings and administrative commands: the imperfect-clone
+ * opt-in, movement riding, pacing, bearing, render, spread, name, LED,
+ * reboot, reset and factory reset. Settings are not recorded.
+ *
+ * \defgroup tavrin_injection Injection
+ * Usages, motion and lock targets, and injecting them: press, release,
+ * relative motion, wheel and pan, queued or at once.
+ *
+ * \defgroup tavrin_locks Locks
+ * Blocking and scaling physical input per usage, class or axis, one target
+ * or a blanket group at a time, and reading the box's lock table back.
+ *
+ * \defgroup tavrin_transforms Transforms
+ * Remapping and swapping buttons, keys and axes on their way through the
+ * box.
+ *
+ * \defgroup tavrin_rewrites Rewrites
+ * Rewrite rules: USB packets that match a byte pattern are changed or
+ * dropped by the box.
+ *
+ * \defgroup tavrin_patches Patches
+ * Descriptor and report patches the box stages and applies to the clone.
+ *
+ * \defgroup tavrin_raw Raw reports and control transfers
+ * Raw reports put onto an endpoint of the clone, and control requests run
+ * on the cloned device.
+ *
+ * \defgroup tavrin_catch Catch and streams
+ * Catch filters and subscriptions: event streams of caught input and USB
+ * traffic, decoded input streams of presses, releases and motion, and the
+ * box's catch table.
+ *
+ * \defgroup tavrin_timeline Timeline
+ * Mapping the box's timestamps onto the host's monotonic clock.
+ *
+ * \defgroup tavrin_logs Logs
+ * The box's log lines, queued per session and read through log streams.
+ *
+ * \defgroup tavrin_clips Clips
+ * Clip frames and builders filled on the host, the clip the box stores and
+ * plays, its settings and its usage and packet triggers.
+ *
+ * \defgroup tavrin_firmware Firmware
+ * Staging a firmware image on the box, activating and confirming it, and
+ * reading the box's firmware slots.
+ *
+ * \defgroup tavrin_upkeep Upkeep
+ * The session's own upkeep: reconnecting and re-sending what the box should
+ * hold on request, and the session notices that report unplugs, restarts
+ * and restorations as they happen.
+ *
+ * \defgroup tavrin_constants Constants
+ * Versions of the header and the library, status codes and their names,
+ * the library's fixed timings and the calling thread's last error.
+ */
 #ifndef TAVRIN_H
 #define TAVRIN_H
 
@@ -192,6 +271,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/** \addtogroup tavrin_constants
+ * @{ */
 #if defined(TAVRIN_BUILDING_LIBRARY)
 #define TAVRIN_API __attribute__((visibility("default")))
 #else
@@ -221,11 +302,16 @@
 /** Packs a record without padding (GCC and Clang attribute). */
 #define TAVRIN_PACKED __attribute__((packed))
 
+/** @} */
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 /* ---- Status codes ------------------------------------------------------ */
+
+/** \addtogroup tavrin_constants
+ * @{ */
 
 /**
  * What a function that can fail reports. 11 is never used.
@@ -321,7 +407,7 @@ TAVRIN_API uint32_t tavrin_abi_version(void);
 /**
  * The running library's version text.
  * Pure; any thread.
- * \return "3.4.2"; static, never free it.
+ * \return the text "3.4.2"; static, never free it.
  */
 TAVRIN_API const char *tavrin_version_string(void);
 /**
@@ -373,7 +459,12 @@ TAVRIN_API uint8_t tavrin_last_error_proto_ver(void);
  */
 TAVRIN_API const char *tavrin_status_name(TavrinStatus status);
 
+/** @} */
+
 /* ---- Port scan ---------------------------------------------------------- */
+
+/** \addtogroup tavrin_sessions
+ * @{ */
 
 /** One box's serial port, as listed by tavrin_find_ports() (646 bytes). */
 typedef struct TavrinPortInfo {
@@ -398,6 +489,7 @@ typedef struct TavrinPortInfo {
  * \return the number of records copied (0 when out is NULL).
  */
 TAVRIN_API size_t tavrin_find_ports(TavrinPortInfo *out, size_t capacity, size_t *total);
+
 /* ---- Sessions: opening a box and its version -------------------------- */
 
 /**
@@ -565,7 +657,12 @@ TAVRIN_API void tavrin_device_free(TavrinDevice *device);
 TAVRIN_API TavrinStatus tavrin_device_query_version(const TavrinDevice *device,
                                                     TavrinVersion *out);
 
+/** @} */
+
 /* ---- Box queries ------------------------------------------------------- */
+
+/** \addtogroup tavrin_queries
+ * @{ */
 
 /** Eleven health flags: byte i is flag i (0 or 1), bit i of the box's health
  * word. The flags mean something to the box only; they are passed through. */
@@ -911,7 +1008,12 @@ TAVRIN_API bool tavrin_caps_is_composite(TavrinCaps caps);
  * \return false when the interval is 0, else true.
  */
 TAVRIN_API bool tavrin_rate_native_hz(TavrinRate rate, float *hz);
+/** @} */
+
 /* ---- Usages, motion and lock targets ---------------------------------- */
+
+/** \addtogroup tavrin_injection
+ * @{ */
 
 /** Usage classes (TavrinUsage.usage_class). Button and key ids go up to 255,
  * media ids up to 65535. */
@@ -1266,7 +1368,12 @@ TAVRIN_API TavrinStatus tavrin_device_discard_motion(TavrinDevice *device);
 TAVRIN_API TavrinStatus tavrin_device_move_axis(TavrinDevice *device, TavrinMotion motion,
                                                 uint8_t timing, uint8_t pending);
 
-/* ---- Locks, raw reports, control transfers and log streams --------- */
+/** @} */
+
+/* ---- Locks and scaling ----------------------------------------------- */
+
+/** \addtogroup tavrin_locks
+ * @{ */
 
 /** Blanket groups for tavrin_device_lock_all, _unlock_all and _scale_all:
  * the cursor (axis X then Y), the wheel axis, every button, every key,
@@ -1280,13 +1387,15 @@ enum {
 };
 
 /** Motion timing (tavrin_device_move_axis): queue behind the box's pending
- * motion, or emit at once. */
+ * motion, or emit at once.
+ * \ingroup tavrin_injection */
 enum {
   TAVRIN_TIMING_QUEUED = 0, /**< queue behind the box's pending motion */
   TAVRIN_TIMING_NOW = 1     /**< emit at once */
 };
 
-/** What happens to the motion the box has queued: keep, emit, drop. */
+/** What happens to the motion the box has queued: keep, emit, drop.
+ * \ingroup tavrin_injection */
 enum {
   TAVRIN_PENDING_KEEP = 0,   /**< leave it queued */
   TAVRIN_PENDING_FLUSH = 1,  /**< emit it */
@@ -1493,7 +1602,12 @@ TAVRIN_API int16_t tavrin_locks_scale_of(const TavrinLocks *locks, TavrinLockTar
 TAVRIN_API bool tavrin_locks_is_locked(const TavrinLocks *locks, TavrinLockTarget target,
                                        uint8_t direction);
 
+/** @} */
+
 /* ---- Transforms ------------------------------------------------------ */
+
+/** \addtogroup tavrin_transforms
+ * @{ */
 
 /** Transform ops (TavrinTransform.op). */
 enum {
@@ -1634,7 +1748,12 @@ TAVRIN_API TavrinStatus tavrin_device_clear_transforms(TavrinDevice *device);
 TAVRIN_API TavrinStatus tavrin_device_query_transforms(TavrinDevice *device,
                                                        TavrinTransforms *out);
 
+/** @} */
+
 /* ---- Rewrite rules --------------------------------------------------- */
+
+/** \addtogroup tavrin_rewrites
+ * @{ */
 
 /** Traffic classes a rule applies to (TavrinRewriteRule.rewrite_class). */
 enum {
@@ -1808,7 +1927,12 @@ TAVRIN_API TavrinStatus tavrin_device_query_rewrite(TavrinDevice *device,
 TAVRIN_API TavrinStatus tavrin_device_query_rewrite_entry(TavrinDevice *device, uint8_t index,
                                                           TavrinRewriteRule *out);
 
+/** @} */
+
 /* ---- Patches --------------------------------------------------------- */
+
+/** \addtogroup tavrin_patches
+ * @{ */
 
 /** One descriptor or report patch (520 bytes). Sections 0 to 4; the header
  * values mean something to the box only. At most 507 data bytes fit one
@@ -1931,6 +2055,13 @@ TAVRIN_API TavrinStatus tavrin_device_query_patches(TavrinDevice *device, Tavrin
 TAVRIN_API TavrinStatus tavrin_device_query_patch_entry(TavrinDevice *device, uint8_t index,
                                                         TavrinPatch *out);
 
+/** @} */
+
+/* ---- Raw reports and control transfers ----------------------------- */
+
+/** \addtogroup tavrin_raw
+ * @{ */
+
 /** A USB setup packet (8 bytes, passed by value). */
 typedef struct TavrinSetupPacket {
   uint8_t request_type; /**< bmRequestType; bit 7 set: device-to-host (IN) */
@@ -2025,6 +2156,13 @@ TAVRIN_API TavrinStatus tavrin_device_transfer_timeout(TavrinDevice *device, uin
                                                        const uint8_t *out_data, size_t out_len,
                                                        uint32_t timeout_ms,
                                                        TavrinTransferResult *result);
+
+/** @} */
+
+/* ---- Log streams ----------------------------------------------------- */
+
+/** \addtogroup tavrin_logs
+ * @{ */
 
 /** The box's log levels (TavrinLogLine.level), least to most severe. */
 typedef enum TavrinLogLevel {
@@ -2128,7 +2266,12 @@ TAVRIN_API void tavrin_log_stream_free(TavrinLogStream *stream);
  */
 TAVRIN_API int tavrin_log_stream_fd(const TavrinLogStream *stream);
 
+/** @} */
+
 /* ---- Catch filters ------------------------------------------------------ */
+
+/** \addtogroup tavrin_catch
+ * @{ */
 
 /** Catch classes: input classes arrive decoded, traffic classes as packets. */
 enum {
@@ -2751,7 +2894,12 @@ TAVRIN_API void tavrin_input_stream_free(TavrinInputStream *stream);
  */
 TAVRIN_API int tavrin_input_stream_fd(TavrinInputStream *stream);
 
+/** @} */
+
 /* ---- Timeline ----------------------------------------------------------- */
+
+/** \addtogroup tavrin_timeline
+ * @{ */
 
 /**
  * Maps box timestamps onto the host monotonic clock. Host times are
@@ -2825,6 +2973,8 @@ TAVRIN_API void tavrin_timeline_reset(TavrinTimeline *timeline, uint8_t domain);
  */
 TAVRIN_API uint64_t tavrin_timeline_samples(const TavrinTimeline *timeline, uint8_t domain);
 
+/** @} */
+
 /* ---- Clips ----
  *
  * A clip is a macro the box stores and plays by itself: an ordered list of
@@ -2836,6 +2986,9 @@ TAVRIN_API uint64_t tavrin_timeline_samples(const TavrinTimeline *timeline, uint
  * checked when a builder is appended: at most 8 edges and 8 raw reports
  * per frame, raw reports IN or OUT, OUT transfers carrying exactly wLength
  * data bytes (IN ones none), and at most 512 encoded bytes per frame. */
+
+/** \addtogroup tavrin_clips
+ * @{ */
 
 /** Clip commands (as trigger actions: 0 to 5). */
 enum {
@@ -3625,10 +3778,15 @@ TAVRIN_API TavrinStatus tavrin_clip_unbind_packet(TavrinClip *clip,
  */
 TAVRIN_API TavrinStatus tavrin_clip_clear_triggers(TavrinClip *clip);
 
+/** @} */
+
 /* ---- Box settings and commands ----
  * None of these is answered by the box, and settings are not recorded: they
  * last as long as the box keeps them (a reconnect or a box restart does not
  * send them again). Each returns the status of the write. */
+
+/** \addtogroup tavrin_settings
+ * @{ */
 
 /**
  * Opts in to imperfect clones (allow true) or withdraws the opt-in; rewrite
@@ -3835,12 +3993,17 @@ TAVRIN_API TavrinStatus tavrin_device_reset(TavrinDevice *device);
  */
 TAVRIN_API TavrinStatus tavrin_device_factory_reset(TavrinDevice *device);
 
+/** @} */
+
 /* ---- Reconnect and reapply ----
  * The library reconnects by itself when the port fails: it finds the same
  * box again (by USB serial number and MAC, under any device name) and sends
  * it everything the session holds. Meanwhile commands fail with
  * TAVRIN_ERR_IO and "io error: transport disconnected (reconnecting)"; what
  * they record stays recorded and is sent once the box is back. */
+
+/** \addtogroup tavrin_upkeep
+ * @{ */
 
 /**
  * One reconnect attempt now, no retry: the current port is closed first,
@@ -3989,7 +4152,12 @@ TAVRIN_API uint64_t tavrin_session_stream_dropped(const TavrinSessionStream *str
  */
 TAVRIN_API void tavrin_session_stream_free(TavrinSessionStream *stream);
 
+/** @} */
+
 /* ---- Firmware update ---------------------------------------------------- */
+
+/** \addtogroup tavrin_firmware
+ * @{ */
 
 /** The box's firmware slots (20 bytes). Chip state 1 means the chip runs new
  * firmware it has not verified yet (probation); other states and the
@@ -4110,6 +4278,8 @@ TAVRIN_API TavrinStatus tavrin_device_abort_update(const TavrinDevice *device, u
  */
 TAVRIN_API TavrinStatus tavrin_device_firmware_info(const TavrinDevice *device,
                                                     TavrinFirmwareInfo *out);
+
+/** @} */
 
 #ifdef __cplusplus
 }

@@ -20,6 +20,9 @@ packages="g++ cmake make ninja-build pkg-config libudev-dev libssl-dev libfmt-de
 # The Python package installs without network access from a virtual
 # environment that builds it with Debian's setuptools and wheel.
 packages="$packages python3-venv python3-setuptools python3-wheel"
+# cpack -G DEB runs dpkg-shlibdeps (dpkg-dev) and file on what it packages;
+# the manual-page test renders every page with man (man-db).
+packages="$packages dpkg-dev file man-db"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

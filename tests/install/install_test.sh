@@ -4,7 +4,8 @@
 # then builds a small C consumer against the installed files twice, through
 # pkg-config and through find_package(tavrin), and runs both against the
 # box simulator. Also checks that the installed tavrinctl runs on the
-# installed library and that the udev rule and man pages are in place.
+# installed library and that the udev rule, the manual pages and the
+# reference manual are in place.
 # usage: install_test.sh BUILD_DIR SOURCE_DIR TAVRIN_SIM UDEV_DIR
 set -eu
 build=$1
@@ -22,9 +23,28 @@ DESTDIR="$tmp/root" cmake --install "$build" --prefix "$prefix" >"$tmp/install.l
 root="$tmp/root$prefix"
 
 [ -f "$tmp/root$udevdir/rules.d/70-tavrin.rules" ] || fail "no udev rule under $udevdir"
-for page in tavrinctl.1 tavrin-sim.1; do
-  [ -f "$root/share/man/man1/$page" ] || fail "no man page $page"
+# Every installed program has its manual page; the library's section 3
+# pages (a family's, and a function's that includes it) sit beside them,
+# the HTML manual and the documents under the documentation directory.
+for program in "$root"/bin/*; do
+  [ -f "$root/share/man/man1/$(basename "$program").1" ] || fail "no man page for $program"
 done
+expected="share/man/man1/tavrinctl.1 share/man/man1/tavrin-sim.1 share/doc/tavrin/LICENSE
+  share/doc/tavrin/CHANGELOG.md"
+# The manual is built with everything else unless doxygen is missing or
+# the build was configured without it (TAVRIN_BUILD_DOCS=OFF).
+if [ -f "$build/docs/reference.stamp" ]; then
+  expected="$expected share/man/man3/tavrin_locks.3 share/man/man3/tavrin_device_lock.3
+    share/man/man3/TavrinLocks.3 share/doc/tavrin/html/index.html
+    share/doc/tavrin/html/group__tavrin__locks.html"
+fi
+for file in $expected; do
+  [ -f "$root/$file" ] || fail "no $file installed"
+done
+# Field names are not the library's to take in man3, and the packages' own
+# copyright files come only with a package build.
+[ ! -e "$root/share/man/man3/count.3" ] || fail "a record field's page (count.3) is installed"
+[ ! -e "$root/share/doc/libtavrin9" ] || fail "a package's documents are in a plain install"
 
 # The installed tavrinctl finds the installed library through its RUNPATH.
 libdir=$(dirname "$(find "$root" -name 'libtavrin.so.9' | head -n 1)")
