@@ -33,6 +33,7 @@ from .records import *  # noqa: F401,F403  (the enumerations and records)
 from .records import BoxInfo, PortInfo
 from .streams import EventStream, InputStream, LogStream, SessionNotices
 from .timeline import Timeline
+from .service import ServiceDevice, ServiceNotFound, connect  # tavrind over D-Bus
 
 __version__ = "3.4.2"
 
