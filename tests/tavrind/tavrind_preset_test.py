@@ -203,6 +203,27 @@ class PresetTest(unittest.TestCase):
         self.assertNotEqual(now["spread"], 7)
         self.assertEqual(now["locks"], [])
 
+    def test_a_preset_for_another_box_is_refused_through_the_service(self):
+        sim_out = os.path.join(self.tmp.name, "sim-other")
+        with open(sim_out, "w") as o:
+            sim = subprocess.Popen([SIM], stdout=o)
+        self.addCleanup(lambda: (sim.terminate(), sim.wait(5)))
+        port = await_line(sim_out)
+        out = os.path.join(self.tmp.name, "svc-other")
+        with open(out, "w") as o:
+            service = subprocess.Popen([TAVRIND, "--port", port, "--address", self.address],
+                                       stdout=o, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (service.terminate(), service.wait(5)))
+        box = connect(self.address, await_line(out))
+        before = held(box)
+        with self.assertRaises(dbus.exceptions.DBusException) as caught:
+            box.ApplyPreset(FOR_OTHER, False)
+        self.assertTrue(caught.exception.get_dbus_name().endswith("InvalidArgument"),
+                        caught.exception.get_dbus_name())
+        self.assertIn("the preset is for box OTHER", caught.exception.get_dbus_message())
+        self.assertEqual(held(box), before)
+        self.assertNotEqual(before["spread"], 9)
+
 
 if __name__ == "__main__":
     if len(sys.argv) > 1 and sys.argv[1] == "--inside":

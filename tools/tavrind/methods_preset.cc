@@ -1,5 +1,6 @@
 // ApplyPreset(s text, b scoped): a preset sent as text (the service reads
-// no file a client names), checked whole before anything is sent; with
+// no file a client names), checked whole and against the box it names
+// before anything is sent; with
 // scoped, its locks, transforms and rules end with the caller.
 #include <cerrno>
 #include <string>
@@ -32,6 +33,13 @@ TAVRIND_HANDLER(method_apply_preset) {
     return bad_argument(error, all);
   }
   Service& service = *static_cast<Service*>(userdata);
+  // A preset that names a box is for that box only, as when tavrinctl
+  // applies it directly; a box whose serial is unknown matches none.
+  const std::string& serial = service.identity().serial;
+  if (!tavrin_preset::matches(*preset, serial)) {
+    return bad_argument(error, "the preset is for box " + preset->serial + ", not " +
+                                   (serial.empty() ? std::string("this one") : serial));
+  }
   std::string failure;
   const TavrinStatus status = apply_preset(*preset, service.device(), service.holdings(), "preset",
                                            failure, service.owner_of(m, scoped != 0));
