@@ -34,7 +34,7 @@ void usage(FILE* to) {
                "  --port PATH, --port=PATH   the box on this serial port\n"
                "  --id ID, --id=ID           the box with this MAC address or USB serial number\n"
                "  --json                     print data as JSON (streams: one object per line)\n"
-               "  --direct                   open the box even when tavrind holds it\n"
+               "  --direct                   open the box itself, never through tavrind\n"
                "  -h, --help                 this text; after a command, that command's help\n"
                "  --version                  the versions of tavrinctl and the library\n"
                "\nWithout --port or --id the first box found is used. Under --json every\n"
