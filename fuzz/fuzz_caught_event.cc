@@ -62,7 +62,7 @@ void check_delivery(tavrin::FrameType type, std::span<const std::uint8_t> payloa
   registry.reg.add(sub);
   constexpr int kDeliveries = 6;
   for (int i = 0; i < kDeliveries; ++i) tavrin::deliver_event(registry, type, payload);
-  tavrin::wake_receivers(registry);
+  tavrin::deliver_batch(registry);
   if (!event) {
     check(registry.malformed.load() == kDeliveries);
     check(queue->size() == 0);

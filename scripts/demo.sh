@@ -4,7 +4,8 @@
 # and opens that by path. Then it shows how an old box (protocol 8) is
 # refused. A busy simulated box shows live input and USB traffic through
 # tavrinctl watch and traffic, and a session rides out an unplug and a box
-# restart with its locks read back from the box afterwards. Run after building into ./build (see the
+# restart with its locks read back from the box afterwards; tavrind shares
+# one box between watch and press. Run after building into ./build (see the
 # README); exits non-zero if anything behaves other than shown.
 set -eu
 build=${1:-build}
@@ -108,6 +109,44 @@ if [ -x "$simusb" ] && command -v umockdev-wrapper >/dev/null 2>&1; then
     echo "demo: the locks were not read back in force after the unplug and the restart" >&2
     exit 1
   }
+fi
+
+# One box, several programs: tavrind holds the box on a private bus, and
+# tavrinctl watch and press go through it side by side.
+tavrind="$build/tools/tavrind/tavrind"
+if [ -x "$tavrind" ] && command -v dbus-daemon >/dev/null 2>&1; then
+  start_sim --name "shared box" --press-every 600
+  busout=$(mktemp)
+  svcout=$(mktemp)
+  seen=$(mktemp)
+  outs="$outs $busout $svcout $seen"
+  dbus-daemon --session --nofork --print-address=1 >"$busout" 2>/dev/null &
+  pids="$pids $!"
+  for _ in $(seq 50); do [ -s "$busout" ] && break; sleep 0.1; done
+  bus=$(head -n 1 "$busout")
+  DBUS_SESSION_BUS_ADDRESS=$bus "$tavrind" --port "$port" >"$svcout" 2>/dev/null &
+  pids="$pids $!"
+  for _ in $(seq 50); do [ -s "$svcout" ] && break; sleep 0.1; done
+  [ -s "$svcout" ] || { echo "demo: tavrind did not come up" >&2; exit 1; }
+  echo
+  echo "== one box, two programs: tavrind --port $port shares it as $(head -n 1 "$svcout")"
+  echo "   tavrinctl watch runs while tavrinctl press, release and lock run beside it"
+  status=0
+  DBUS_SESSION_BUS_ADDRESS=$bus timeout -s INT --preserve-status 2 "$ctl" --port "$port" watch \
+    >"$seen" 2>/dev/null &
+  watcher=$!
+  sleep 0.5
+  for step in "press key:4" "release key:4" "lock key:5"; do
+    # shellcheck disable=SC2086
+    code=0
+    DBUS_SESSION_BUS_ADDRESS=$bus "$ctl" --port "$port" $step || code=$?
+    echo "   tavrinctl $step: exit $code"
+    [ "$code" -eq 0 ] || status=$code
+  done
+  wait $watcher || status=$?
+  cat "$seen"
+  [ "$status" -eq 0 ] || { echo "demo: the programs did not share the box ($status)" >&2; exit 1; }
+  grep -q 'press   button 0' "$seen" || { echo "demo: watch saw no press" >&2; exit 1; }
 fi
 
 echo

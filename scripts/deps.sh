@@ -7,12 +7,16 @@ set -eu
 # doxygen builds the reference manual, which the test suite checks; python3
 # runs the Python package's tests and the tool tests' JSON checks; ninja
 # drives the test command's builds; bash-completion says where tavrinctl's
-# completion is installed (its pkg-config file) and runs it.
+# completion is installed (its pkg-config file) and runs it. tavrind speaks
+# D-Bus through sd-bus (libsystemd-dev) and reads presets with toml++
+# (libtomlplusplus-dev); its tests run a private dbus-daemon, talk to it
+# with python3-dbus and check the bus policy with xmllint (libxml2-utils).
 packages="g++ cmake make ninja-build pkg-config libudev-dev libssl-dev libfmt-dev doxygen python3
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   umockdev libumockdev-dev libumockdev0 binutils
   libasan8 libubsan1 libtsan2 clang libclang-rt-14-dev
-  bash-completion"
+  bash-completion
+  libsystemd-dev libtomlplusplus-dev dbus-daemon python3-dbus libxml2-utils"
 # The Python package installs without network access from a virtual
 # environment that builds it with Debian's setuptools and wheel.
 packages="$packages python3-venv python3-setuptools python3-wheel"

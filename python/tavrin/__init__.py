@@ -34,6 +34,7 @@ from .records import BoxInfo, PortInfo
 from .streams import EventStream, InputStream, LogStream, SessionNotices
 from .monitor import BoxChange, BoxChangeKind, Monitor, MonitorFlag
 from .timeline import Timeline
+from .service import ServiceDevice, ServiceNotFound, connect  # tavrind over D-Bus
 
 __version__ = "3.4.2"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "capi/error.h"
-#include "link/timings.h"
+#include "util/timings.h"
 #include "tavrin.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "capi/error.h"
 #include "capi/messages.h"
 #include "device/raw.h"
-#include "link/timings.h"
+#include "util/timings.h"
 #include "tavrin.h"
 
 namespace tavrin::capi {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "device/device.h"
+#include "link/held_change.h"
 #include "protocol/clip_encoding.h"
 #include "protocol/clip_trigger_payload.h"
 #include "protocol/query_ids.h"
@@ -16,13 +17,29 @@ ClipHandle Device::clip() const { return ClipHandle(link_); }
 ClipHandle::ClipHandle(Link link)
     : link_(std::move(link)), append_seq_(std::make_shared<std::atomic<std::uint8_t>>(0)) {}
 
+namespace {
+
+// Applies `update` to the clip record; the undo puts the whole clip record
+// back as it was.
+template <class Update>
+auto record_clip(Update&& update) {
+  return [&update](DesiredState& d) {
+    ClipHeld before = d;
+    update(d);
+    return [before = std::move(before)](DesiredState& back) {
+      static_cast<ClipHeld&>(back) = before;
+    };
+  };
+}
+
+}  // namespace
+
 template <class Update>
 Status ClipHandle::send_recorded(FrameType type, std::span<const std::uint8_t> payload,
                                  Update&& update) const {
-  auto guard = link_.reassert_guard();
-  TAVRIN_TRY(link_.send(type, payload));
-  update(*link_.desired());
-  return {};
+  const ReassertGuard guard(link_.reassert_lock());
+  return change_held(link_, guard, record_clip(update),
+                     [&] { return link_.send(type, payload); });
 }
 
 Status ClipHandle::append(const ClipBuilder& builder) const {
@@ -30,11 +47,13 @@ Status ClipHandle::append(const ClipBuilder& builder) const {
   if (!chunks) return std::move(chunks).error();
   if (chunks->empty()) return {};
   const WriteCtx writer = link_.writer();
-  auto guard = link_.reassert_guard();
+  const auto note_append = [](DesiredState& d) { d.clip_note_append(); };
+  const ReassertGuard guard(link_.reassert_lock());
   for (const Bytes& chunk : *chunks) {
     const std::uint8_t seq = append_seq_->fetch_add(1, std::memory_order_relaxed);
-    TAVRIN_TRY(writer.write_with_seq(seq, FrameType::ClipAppend, chunk));
-    link_.desired()->clip_note_append();
+    TAVRIN_TRY(change_held(link_, guard, record_clip(note_append), [&] {
+      return writer.write_with_seq(seq, FrameType::ClipAppend, chunk);
+    }));
   }
   return {};
 }

@@ -82,8 +82,8 @@ class ClipHandle {
 
  private:
   Status command(ClipCommand c) const;
-  // Sends one frame under the reassert guard and, once it went out,
-  // updates the record under the desired-state lock.
+  // Updates the clip record and sends one frame, through change_held: a
+  // failed send leaves the record as it was.
   template <class Update>
   Status send_recorded(FrameType type, std::span<const std::uint8_t> payload,
                        Update&& update) const;

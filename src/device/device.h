@@ -13,9 +13,9 @@
 // queries (device/queries.h), injection and motion (device/inject.h),
 // locks (device/locks.h), raw reports and transfers (device/raw.h), log
 // lines (device/logs.h), settings, commands, reconnect and reapply
-// (device/settings.h); the firmware update's operations come from
-// DeviceUpdate (device/update.h). A new feature declares its operations in a group
-// here and adds its own header and source file.
+// (device/settings.h) and the firmware update (device/update.h). A new
+// feature declares its operations in a group here and adds its own header
+// and source file.
 //
 // Concurrency: every member may be called from any thread at once, on one
 // Device or on copies of it. Each query has its own correlation entry, so
@@ -72,7 +72,7 @@ enum class PendingMotion : std::uint8_t;
 
 class ClipHandle;
 
-class Device : public DeviceUpdate {
+class Device {
  public:
   // ---- discovery and opening (discover.cc) ----
 
@@ -220,6 +220,32 @@ class Device : public DeviceUpdate {
   Result<InputStream> input_events(std::span<const CatchFilter> filters) const;
   // The box's own view of its catch table (query 7).
   Result<CatchState> query_catch() const;
+
+  // ---- firmware update (update.cc) ----
+
+  // Waits until no chip is on probation, announces the image (length and
+  // SHA-256), streams it in windows of chunks and asks the box to finish.
+  // The detail of the box's "staged" answer. `progress` may be empty.
+  Result<std::uint32_t> stage_firmware(std::uint8_t target, std::span<const std::uint8_t> image,
+                                       const UpdateProgressFn& progress,
+                                       const UpdateTimings& timings = {}) const;
+  // Switches the box to what is staged.
+  Status activate_firmware(const UpdateTimings& timings = {}) const;
+  // Cancels the open update on chip `target`.
+  Status abort_update(std::uint8_t target, const UpdateTimings& timings = {}) const;
+  // Query 11 with the query timeout.
+  Result<FirmwareInfo> firmware_info() const;
+  // Asks firmware_info until no chip is on probation; UpdateFailed
+  // (on-probation) when one still is after `timings.confirm`.
+  Result<FirmwareInfo> wait_firmware_confirmed(const UpdateTimings& timings = {}) const;
+
+  // One step: stale answers for `op` dropped, [op, target, body] sent, and
+  // its answer awaited for `timeout`.
+  Result<UpdateAnswer> update_op(std::uint8_t op, std::uint8_t target,
+                                 std::span<const std::uint8_t> body,
+                                 std::chrono::milliseconds timeout) const;
+  // The answer for `op`: a stored one, else the next to arrive in `timeout`.
+  Result<UpdateAnswer> recv_update(std::uint8_t op, std::chrono::milliseconds timeout) const;
 
   // The session's link, for feature operations and tests.
   const Link& link() const { return link_; }

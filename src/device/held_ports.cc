@@ -3,19 +3,19 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "device/path_compare.h"
+#include "util/mutex.h"
 
 namespace tavrin {
 
 namespace {
 
 struct Registry {
-  std::mutex mu;
-  std::vector<HeldPort> ports;  // guarded by mu
+  Mutex mu;
+  std::vector<HeldPort> ports GUARDED_BY(mu);
 };
 
 Registry& registry() {
@@ -39,7 +39,7 @@ bool names_port(const HeldPort& held, std::string_view path, dev_t device) {
 
 void hold_port(HeldPort port) {
   Registry& r = registry();
-  std::lock_guard lock(r.mu);
+  MutexLock lock(r.mu);
   std::erase_if(r.ports, [](const HeldPort& p) { return p.link.expired(); });
   r.ports.push_back(std::move(port));
 }
@@ -49,7 +49,7 @@ std::optional<HeldSession> held_session_at(std::string_view path) {
   Registry& r = registry();
   std::optional<HeldSession> found;
   {
-    std::lock_guard lock(r.mu);
+    MutexLock lock(r.mu);
     for (const HeldPort& held : r.ports) {
       if (!names_port(held, path, device)) continue;
       if (auto link = held.link.lock()) {

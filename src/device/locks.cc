@@ -3,6 +3,7 @@
 
 #include "device/locks.h"
 #include "device/queries.h"
+#include "link/held_change.h"
 #include "protocol/lock_payload.h"
 #include "protocol/query_ids.h"
 
@@ -43,11 +44,15 @@ Status Device::send_lock(std::uint8_t cls, std::uint16_t id, Direction direction
   if (cls == tavrin::raw(Class::Media)) direction = Direction::Both;
   const TargetKey key{cls, id};
 
-  const auto guard = link_.reassert_guard();
-  const LockUndo undo = link_.desired()->apply_lock(key, direction, scale);
-  Status sent = link_.send(FrameType::Lock, lock_payload(key, direction, scale));
-  if (!sent) link_.desired()->restore_lock(undo);
-  return sent;
+  const ReassertGuard guard(link_.reassert_lock());
+  return change_held(
+      link_, guard,
+      [&](DesiredState& d) {
+        return [undo = d.apply_lock(key, direction, scale)](DesiredState& back) {
+          back.restore_lock(undo);
+        };
+      },
+      [&] { return link_.send(FrameType::Lock, lock_payload(key, direction, scale)); });
 }
 
 Status Device::blanket(Blanket group, Direction direction, std::int16_t scale) const {

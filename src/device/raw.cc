@@ -1,6 +1,6 @@
 // Device: raw reports and control transfers.
 #include "device/raw.h"
-#include "link/timings.h"
+#include "util/timings.h"
 #include "protocol/raw_payload.h"
 
 namespace tavrin {

@@ -61,9 +61,7 @@ Status check_ack(const UpdateAnswer& ack, const ChunkPlan& plan) {
 
 }  // namespace
 
-const Device& DeviceUpdate::self() const { return static_cast<const Device&>(*this); }
-
-Result<std::uint32_t> DeviceUpdate::stage_firmware(std::uint8_t target,
+Result<std::uint32_t> Device::stage_firmware(std::uint8_t target,
                                                    std::span<const std::uint8_t> image,
                                                    const UpdateProgressFn& progress,
                                                    const UpdateTimings& timings) const {
@@ -73,7 +71,7 @@ Result<std::uint32_t> DeviceUpdate::stage_firmware(std::uint8_t target,
   constexpr auto kMaxImage = std::numeric_limits<std::uint32_t>::max();
   if (image.size() > kMaxImage) return update_failed(UpdateOp::Begin, st::kTooBig, kMaxImage);
 
-  const Link& link = self().link();
+  const Link& link = link_;
   const UpdateAnswers answers(link);
 
   if (auto confirmed = wait_firmware_confirmed(timings); !confirmed) return confirmed.error();
@@ -101,7 +99,7 @@ Result<std::uint32_t> DeviceUpdate::stage_firmware(std::uint8_t target,
   return staged->detail;
 }
 
-Status DeviceUpdate::activate_firmware(const UpdateTimings& timings) const {
+Status Device::activate_firmware(const UpdateTimings& timings) const {
   // Activation always names chip 0; the box switches what it has staged.
   auto answer = update_op(op_byte(UpdateOp::Activate), 0, {}, timings.activate);
   if (!answer) return answer.error();
@@ -109,21 +107,21 @@ Status DeviceUpdate::activate_firmware(const UpdateTimings& timings) const {
   return {};
 }
 
-Status DeviceUpdate::abort_update(std::uint8_t target, const UpdateTimings& timings) const {
+Status Device::abort_update(std::uint8_t target, const UpdateTimings& timings) const {
   auto answer = update_op(op_byte(UpdateOp::Cancel), target, {}, timings.cancel);
   if (!answer) return answer.error();
   if (answer->status != st::kOk) return update_failed(UpdateOp::Cancel, *answer);
   return {};
 }
 
-Result<FirmwareInfo> DeviceUpdate::firmware_info() const {
-  const Link& link = self().link();
+Result<FirmwareInfo> Device::firmware_info() const {
+  const Link& link = link_;
   auto reply = link.query_timeout(query_id::kFirmwareInfo, link.query_timeout_value());
   if (!reply) return std::move(reply).error();
   return expect_resp<FirmwareInfo>(*reply);
 }
 
-Result<FirmwareInfo> DeviceUpdate::wait_firmware_confirmed(const UpdateTimings& timings) const {
+Result<FirmwareInfo> Device::wait_firmware_confirmed(const UpdateTimings& timings) const {
   const Instant deadline = deadline_after(timings.confirm);
   for (;;) {
     auto info = firmware_info();
@@ -136,14 +134,14 @@ Result<FirmwareInfo> DeviceUpdate::wait_firmware_confirmed(const UpdateTimings& 
     // after confirm_poll. The pause never runs past the deadline and ends
     // at once if the link goes.
     const Instant next_poll = std::min(deadline, deadline_after(timings.confirm_poll));
-    if (!self().link().stop_signal().wait_until(next_poll)) return Error::device_disconnected();
+    if (!link_.stop_signal().wait_until(next_poll)) return Error::device_disconnected();
   }
 }
 
-Result<UpdateAnswer> DeviceUpdate::update_op(std::uint8_t op, std::uint8_t target,
+Result<UpdateAnswer> Device::update_op(std::uint8_t op, std::uint8_t target,
                                              std::span<const std::uint8_t> body,
                                              std::chrono::milliseconds timeout) const {
-  const Link& link = self().link();
+  const Link& link = link_;
   const UpdateAnswers answers(link);
   answers.clear_stale(op);
   Bytes payload{op, target};
@@ -152,9 +150,9 @@ Result<UpdateAnswer> DeviceUpdate::update_op(std::uint8_t op, std::uint8_t targe
   return answers.receive(op, deadline_after(timeout));
 }
 
-Result<UpdateAnswer> DeviceUpdate::recv_update(std::uint8_t op,
+Result<UpdateAnswer> Device::recv_update(std::uint8_t op,
                                                std::chrono::milliseconds timeout) const {
-  const UpdateAnswers answers(self().link());
+  const UpdateAnswers answers(link_);
   return answers.receive(op, deadline_after(timeout));
 }
 

@@ -4,16 +4,11 @@
 #include <chrono>
 
 #include "protocol/update_payload.h"
+#include "util/timings.h"
 
 namespace tavrin {
 
 namespace {
-
-// While one step waits, another thread may store the answer it awaits
-// (having taken it off the queue while waiting for its own step). The
-// queue cannot signal that, so a waiter looks at the stored answers again
-// at least this often.
-constexpr auto kStoredLookInterval = std::chrono::milliseconds(50);
 
 bool non_empty_for(const Bytes& payload, std::uint8_t op) {
   return !payload.empty() && payload[0] == op;
@@ -44,7 +39,7 @@ Result<UpdateAnswer> UpdateAnswers::receive(std::uint8_t op, Instant deadline) c
     if (auto answer = take_stored(op)) return *answer;
     const Instant now = SteadyClock::now();
     if (now >= deadline) return Error::timeout();
-    const Instant look_again = now + kStoredLookInterval;
+    const Instant look_again = now + kStoredAnswerLook;
     auto received = link_.updates().pop_until(std::min(deadline, look_again));
     if (received.disconnected()) return Error::device_disconnected();
     if (!received.has_value()) continue;

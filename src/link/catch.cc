@@ -1,16 +1,45 @@
 // Link: catch subscriptions and the box's catch table.
-#include <mutex>
 #include <utility>
 
 #include "link/catch_sync.h"
+#include "link/held_change.h"
 #include "link/link.h"
 #include "link/link_inner.h"
 #include "protocol/caught_event.h"
 
 namespace tavrin {
 
+namespace {
+
+// Sends the catch-table frames that turn `old_table` into `new_table`; the
+// first failed write ends it with that error.
+Status send_table_change(const Link& link, const FilterSet& old_table,
+                         const FilterSet& new_table) {
+  for (const Bytes& payload : catch_sync_payloads(old_table, new_table)) {
+    TAVRIN_TRY(link.send(FrameType::CatchEntry, payload));
+  }
+  return {};
+}
+
+// Removes the subscription from the registry; the merged table without it.
+FilterSet remove_sub(CatchRegistry& registry, std::uint64_t id) {
+  MutexLock lock(registry.mu);
+  registry.reg.remove(id);
+  return registry.reg.effective();
+}
+
+// Records `new_table` as the table the box should hold.
+auto record_table(const FilterSet& new_table) {
+  return [&new_table](DesiredState& d) {
+    d.catch_table().store(new_table);
+    return kKeepRecorded;
+  };
+}
+
+}  // namespace
+
 Result<CatchSubscription> Link::catch_subscribe(FilterSet filters) const {
-  const auto guard = reassert_guard();
+  const ReassertGuard guard(reassert_lock());
   CatchRegistry& registry = *inner_->catches;
   CatchSubscription sub{std::make_shared<CatchQueue>(kCatchQueueCapacity),
                         registry.next_id.fetch_add(1, std::memory_order_relaxed) + 1,
@@ -18,7 +47,7 @@ Result<CatchSubscription> Link::catch_subscribe(FilterSet filters) const {
   FilterSet old_table;
   FilterSet new_table;
   {
-    std::lock_guard lock(registry.mu);
+    MutexLock lock(registry.mu);
     old_table = registry.reg.effective();
     registry.reg.add(CatchSub{sub.id, std::move(filters), sub.queue, sub.dropped});
     new_table = registry.reg.effective();
@@ -27,47 +56,36 @@ Result<CatchSubscription> Link::catch_subscribe(FilterSet filters) const {
       return Error::catch_table_full(new_table.size(), kCatchTableCapacity);
     }
   }
-  desired()->catch_table().store(new_table);
-  Status synced = catch_sync(old_table, new_table);
+  Status synced = change_held(
+      *this, guard,
+      [&](DesiredState& d) {
+        d.catch_table().store(new_table);
+        return [&old_table](DesiredState& back) { back.catch_table().store(old_table); };
+      },
+      [&] { return send_table_change(*this, old_table, new_table); });
   if (!synced) {
-    const FilterSet back = detach_sub(sub.id);
-    // Best effort: undo whatever part of the change reached the box.
-    (void)catch_sync(new_table, back);
+    // The subscription goes again, and so, best effort, does whatever part
+    // of the change reached the box.
+    const FilterSet back = remove_sub(registry, sub.id);
+    (void)send_table_change(*this, new_table, back);
     return std::move(synced).error();
   }
   return sub;
 }
 
 void Link::catch_unsubscribe(std::uint64_t id) const {
-  const auto guard = reassert_guard();
-  FilterSet old_table = catch_effective();
-  const FilterSet new_table = detach_sub(id);
-  (void)catch_sync(old_table, new_table);
-}
-
-FilterSet Link::detach_sub(std::uint64_t id) const {
-  FilterSet table;
-  {
-    CatchRegistry& registry = *inner_->catches;
-    std::lock_guard lock(registry.mu);
-    registry.reg.remove(id);
-    table = registry.reg.effective();
-  }
-  desired()->catch_table().store(table);
-  return table;
-}
-
-Status Link::catch_sync(const FilterSet& old_table, const FilterSet& new_table) const {
-  for (const Bytes& payload : catch_sync_payloads(old_table, new_table)) {
-    TAVRIN_TRY(send(FrameType::CatchEntry, payload));
-  }
-  return {};
+  const ReassertGuard guard(reassert_lock());
+  const FilterSet old_table = catch_effective();
+  const FilterSet new_table = remove_sub(*inner_->catches, id);
+  // Write errors are dropped: the table stays recorded without it.
+  (void)change_held(*this, guard, record_table(new_table),
+                    [&] { return send_table_change(*this, old_table, new_table); });
 }
 
 void Link::catch_disconnect_all_locked() const {
   {
     CatchRegistry& registry = *inner_->catches;
-    std::lock_guard lock(registry.mu);
+    MutexLock lock(registry.mu);
     registry.reg.remove_all();
   }
   desired()->catch_table().clear();
@@ -76,7 +94,7 @@ void Link::catch_disconnect_all_locked() const {
 
 FilterSet Link::catch_effective() const {
   CatchRegistry& registry = *inner_->catches;
-  std::lock_guard lock(registry.mu);
+  MutexLock lock(registry.mu);
   return registry.reg.effective();
 }
 

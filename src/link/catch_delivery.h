@@ -3,28 +3,30 @@
 // filters match it. A malformed frame (short, of an unknown class, with a
 // field out of range) is dropped and counted, never delivered half-decoded.
 //
-// Concurrency: deliver_event runs on the reader thread; it takes only the
-// registry lock and never waits on a queue.
+// The events of one read travel together: deliver_event decodes each frame
+// into the registry's batch, and deliver_batch, run after the read, hands
+// each subscription the events it takes in one push, so a read costs one
+// registry lock, one queue lock per subscription and at most one wake-up
+// per queue, however many frames it held.
+//
+// Concurrency: both run on the reader thread only; deliver_batch takes the
+// registry lock (and under it each queue's lock) and never waits on a
+// queue.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <memory>
 #include <span>
-#include <vector>
 
 #include "link/catch_reg.h"
 #include "protocol/frame_type.h"
 
 namespace tavrin {
 
-// Queues the event for its subscriptions; their receivers wake at the next
-// wake_receivers().
+// Decodes the frame into the registry's batch; nothing is queued yet.
 void deliver_event(CatchRegistry& registry, FrameType type, std::span<const std::uint8_t> payload);
 
-// Wakes the receivers of every queue given events since the last call. The
-// reader calls it after each read, so the frames of one read wake each
-// receiver once, however many they were.
-void wake_receivers(CatchRegistry& registry);
+// Queues the batch for its subscriptions and wakes their receivers; the
+// batch is empty again afterwards. The reader calls it after each read.
+void deliver_batch(CatchRegistry& registry);
 
 }  // namespace tavrin

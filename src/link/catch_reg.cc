@@ -1,6 +1,7 @@
 #include "link/catch_reg.h"
 
 #include <algorithm>
+#include <ranges>
 #include <utility>
 
 namespace tavrin {
@@ -110,13 +111,56 @@ FilterSet CatchReg::effective() const {
   return effective_table(gathered);
 }
 
+namespace {
+
+bool sub_takes(const CatchSub& s, const CatchEvent& event) {
+  return std::any_of(s.filters.begin(), s.filters.end(),
+                     [&](const auto& entry) { return filter_matches(entry.second, event); });
+}
+
+// The kinds of event (one bit per alternative of CatchEvent::body) of
+// which a filter set takes every event whatever its fields: motion for a
+// filter of every axis (or every class) in both directions, usage reports
+// and traffic for a filter of every class in both directions.
+unsigned kinds_taken_whole(const FilterSet& filters) {
+  unsigned kinds = 0;
+  for (const auto& [key, f] : filters) {
+    if (f.direction != Direction::Both) continue;
+    if (!f.cls) return 0b111;
+    if (*f.cls == CatchClass::Axis && !f.id) kinds |= 1u << 0;
+  }
+  return kinds;
+}
+
+unsigned kind_bit(const CatchEvent& e) { return 1u << e.body.index(); }
+
+}  // namespace
+
+void CatchReg::deliver_batch(std::vector<CatchEvent>& events,
+                             std::vector<CatchEvent*>& picked) const {
+  const auto copies = [](CatchEvent* e) -> const CatchEvent& { return *e; };
+  const auto moves = [](CatchEvent* e) -> CatchEvent&& { return std::move(*e); };
+  for (std::size_t i = 0; i < subs_.size(); ++i) {
+    const CatchSub& s = subs_[i];
+    const unsigned whole = kinds_taken_whole(s.filters);
+    picked.clear();
+    for (CatchEvent& e : events) {
+      if ((whole & kind_bit(e)) != 0 || sub_takes(s, e)) picked.push_back(&e);
+    }
+    if (picked.empty()) continue;
+    // The last subscription may take the events themselves: no later one
+    // needs them.
+    const BatchOutcome outcome = i + 1 == subs_.size()
+                                     ? s.queue->push_all(picked | std::views::transform(moves))
+                                     : s.queue->push_all(picked | std::views::transform(copies));
+    if (outcome.dropped > 0) s.dropped->fetch_add(outcome.dropped, std::memory_order_relaxed);
+  }
+}
+
 void CatchReg::deliver(const CatchEvent& event,
                        std::vector<std::shared_ptr<CatchQueue>>& to_wake) const {
   for (const CatchSub& s : subs_) {
-    const bool takes = std::any_of(s.filters.begin(), s.filters.end(), [&](const auto& entry) {
-      return filter_matches(entry.second, event);
-    });
-    if (!takes) continue;
+    if (!sub_takes(s, event)) continue;
     if (s.queue->push_quiet(event) == PushOutcome::DroppedOldest) {
       s.dropped->fetch_add(1, std::memory_order_relaxed);
     }

@@ -11,12 +11,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "types/catch_event.h"
 #include "types/catch_filter.h"
 #include "util/bounded_queue.h"
+#include "util/mutex.h"
+#include "util/thread_annotations.h"
 
 namespace tavrin {
 
@@ -53,6 +54,12 @@ class CatchReg {
   // woken yet: each queue that got the event is added to `to_wake` (once),
   // and the caller wakes them when its batch is done.
   void deliver(const CatchEvent& event, std::vector<std::shared_ptr<CatchQueue>>& to_wake) const;
+  // The same for the events of one read, in order: each subscription gets
+  // the ones it takes in one push (one lock, one wake-up). The last
+  // subscription of the list gets its events moved, the others copies, so
+  // `events` is left moved-from. `picked` is scratch
+  // space, kept by the caller so that delivering allocates nothing.
+  void deliver_batch(std::vector<CatchEvent>& events, std::vector<CatchEvent*>& picked) const;
 
   const std::vector<CatchSub>& subs() const { return subs_; }
 
@@ -70,19 +77,16 @@ FilterSet effective_table(const std::vector<CatchFilter>& gathered);
 // counter. Lock order: the link's reassert guard, then `mu`; never with the
 // desired-state lock and never across a frame write.
 struct CatchRegistry {
-  std::mutex mu;
-  CatchReg reg;  // guarded by mu
+  Mutex mu;
+  CatchReg reg GUARDED_BY(mu);
   std::atomic<std::uint64_t> next_id{0};
   // Caught-event frames dropped because they did not decode.
   std::atomic<std::uint64_t> malformed{0};
-  // Queues given events since the last wake-up; guarded by mu.
-  std::vector<std::shared_ptr<CatchQueue>> to_wake;
-  // Set while `to_wake` may hold queues, so the reader's wake-up after a
-  // read without caught events takes no lock.
-  std::atomic<bool> wake_due{false};
-  // The reader's own list of queues it is waking; its capacity is kept,
-  // so a wake-up allocates nothing. Only the reader thread touches it.
-  std::vector<std::shared_ptr<CatchQueue>> waking;
+  // Events the reader decoded from its current read, not yet delivered,
+  // and its scratch list for delivering them. Only the reader thread
+  // touches these; their capacity is kept from one read to the next.
+  std::vector<CatchEvent> batch;
+  std::vector<CatchEvent*> picked;
 };
 
 }  // namespace tavrin

@@ -10,12 +10,14 @@ void CaughtFrames::set(Consumer consumer) {
   auto fresh = std::make_shared<const Consumer>(std::move(consumer));
   MutexLock lock(mu_);
   consumer_ = std::move(fresh);
+  version_.fetch_add(1, std::memory_order_release);
 }
 
 void CaughtFrames::clear() {
   std::shared_ptr<const Consumer> old;  // goes after the lock is released
   MutexLock lock(mu_);
   old = std::exchange(consumer_, nullptr);
+  version_.fetch_add(1, std::memory_order_release);
 }
 
 bool CaughtFrames::has_consumer() const {
@@ -24,12 +26,13 @@ bool CaughtFrames::has_consumer() const {
 }
 
 void CaughtFrames::deliver(FrameType type, const Bytes& payload) const {
-  std::shared_ptr<const Consumer> c;
-  {
+  const std::uint64_t version = version_.load(std::memory_order_acquire);
+  if (version != seen_version_) {
     MutexLock lock(mu_);
-    c = consumer_;
+    seen_ = consumer_;
+    seen_version_ = version;
   }
-  if (c && *c) (*c)(type, payload);
+  if (seen_ && *seen_) (*seen_)(type, payload);
 }
 
 void CaughtFrames::install(FrameDispatch& dispatch, std::shared_ptr<CaughtFrames> slot) {

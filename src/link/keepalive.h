@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "link/correlation.h"
+#include "link/reassert_guard.h"
 #include "state/desired_state.h"
 #include "link/restart_watch.h"
 #include "link/session_notices.h"
@@ -35,7 +36,7 @@ struct KeepaliveCtx {
   WriteCtx writer;
   std::shared_ptr<PendingMap> pending;
   std::shared_ptr<RestartWatch> watch;
-  std::shared_ptr<Mutex> reassert;
+  std::shared_ptr<ReassertLock> reassert;
   std::shared_ptr<Guarded<DesiredState>> desired;
   std::shared_ptr<StopSignal> stop;
   // Poked by the stop, the watch and the reassert guard's release.

@@ -10,6 +10,7 @@
 #include "link/reapply.h"
 #include "link/reconnect.h"
 #include "link/reply_routes.h"
+#include "protocol/query_ids.h"
 
 namespace tavrin {
 
@@ -44,8 +45,9 @@ LinkInner::~LinkInner() {
 
 Link Link::from_transport(TransportPtr transport) {
   auto inner = std::make_shared<LinkInner>(std::move(transport));
-  // Caught events go to the catch registry; its receivers are woken once
-  // per read rather than once per event.
+  // Caught events go to the catch registry: decoded as their frames come,
+  // queued together after each read (one lock and one wake-up per
+  // subscription rather than per event).
   inner->caught->set([catches = inner->catches](FrameType type, const Bytes& payload) {
     deliver_event(*catches, type, payload);
   });
@@ -56,7 +58,7 @@ Link Link::from_transport(TransportPtr transport) {
   };
   inner->reader = spawn_reader(ReaderCtx{inner->slot, inner->counters, build_dispatch(*inner),
                                          inner->stop, std::move(on_read_failure),
-                                         [catches = inner->catches] { wake_receivers(*catches); }});
+                                         [catches = inner->catches] { deliver_batch(*catches); }});
   // Should this throw, `inner` goes and its destructor joins the reader.
   inner->keepalive = spawn_keepalive(KeepaliveCtx{inner->writer(), inner->pending, inner->watch,
                                                   inner->reassert, inner->desired, inner->stop,
@@ -124,7 +126,7 @@ Result<Bytes> Link::query_indexed(std::uint8_t query_id, std::uint8_t index) con
 }
 
 Result<Bytes> Link::query_option(std::uint8_t option_id) const {
-  const std::uint8_t payload[] = {kOptionQueryId, option_id};
+  const std::uint8_t payload[] = {query_id::kOption, option_id};
   return query_payload(payload, kQueryTimeout);
 }
 
@@ -152,8 +154,6 @@ Result<TransferResult> Link::transfer(std::uint8_t selector,
 
 CounterValues Link::counters() const { return inner_->counters->values(); }
 
-Counters& Link::counter_cells() const { return *inner_->counters; }
-
 std::shared_ptr<LogQueue> Link::log_queue() const { return inner_->logs; }
 
 UpdateInbox& Link::updates() const { return *inner_->updates; }
@@ -166,18 +166,16 @@ const StopSignal& Link::stop_signal() const { return *inner_->stop; }
 
 Locked<DesiredState> Link::desired() const { return inner_->desired->lock(); }
 
-std::shared_ptr<Guarded<DesiredState>> Link::desired_cell() const { return inner_->desired; }
+Guarded<DesiredState>& Link::desired_state() const { return *inner_->desired; }
 
 void Link::set_identity(BoxIdentity identity) const { *inner_->identity->lock() = std::move(identity); }
 
 std::optional<BoxIdentity> Link::identity() const { return *inner_->identity->lock(); }
 
-ReconnectCtx Link::reconnect_ctx() const { return inner_->reconnect_ctx(); }
-
 Status Link::reconnect() const { return tavrin::reconnect(inner_->reconnect_ctx()); }
 
 Status Link::reapply() const {
-  const auto guard = reassert_guard();
+  const ReassertGuard guard(reassert_lock());
   return reapply_locked(inner_->writer(), *inner_->desired, false);
 }
 
@@ -185,8 +183,10 @@ void Link::set_port_access(PortAccess ports) const { *inner_->ports->lock() = st
 
 std::shared_ptr<NoticeQueue> Link::session_notices() const { return inner_->notices->subscribe(); }
 
+ReassertLock& Link::reassert_lock() const { return *inner_->reassert; }
+
 ReassertGuard Link::reassert_guard() const {
-  return ReassertGuard(*inner_->reassert, inner_->keepalive_wakeup);
+  return ReassertGuard(*inner_->reassert);
 }
 
 Link::Weak Link::weak() const {
@@ -203,10 +203,6 @@ std::optional<Link> Link::Weak::lock() const {
 TransportSlot& Link::transport_slot() const { return *inner_->slot; }
 
 WriteCtx Link::writer() const { return inner_->writer(); }
-
-std::shared_ptr<PendingMap> Link::pending_map() const { return inner_->pending; }
-
-std::shared_ptr<Mutex> Link::reconnect_lock() const { return inner_->reconnect_lock; }
 
 std::size_t Link::pending_count() const { return inner_->pending->size(); }
 

@@ -12,9 +12,10 @@
 // slot (see FrameDispatch).
 //
 // Concurrency: every member may be called from any number of threads at
-// once. No lock of the link is held across a write or a wait except the
-// write lock, which covers exactly one transport write and is bounded by
-// the writer's deadline. Lock order: link/lock_order.h.
+// once. The write lock covers exactly one transport write and is bounded by
+// the writer's deadline; the reconnect and reassert locks are held across
+// the writes of what they serialise; no other lock is held across a write
+// or a reply wait. Lock order: link/lock_order.h.
 #pragma once
 
 #include <array>
@@ -32,12 +33,11 @@
 #include "link/counters.h"
 #include "link/logs.h"
 #include "link/port_access.h"
-#include "link/reconnect.h"
 #include "link/session_notices.h"
 #include "link/reassert_guard.h"
 #include "link/restart_watch.h"
 #include "link/stored_frames.h"
-#include "link/timings.h"
+#include "util/timings.h"
 #include "link/transfer.h"
 #include "link/transport_slot.h"
 #include "link/update_inbox.h"
@@ -62,9 +62,6 @@ struct CatchSubscription {
   std::uint64_t id = 0;
   std::shared_ptr<DroppedCounter> dropped;
 };
-
-// Query id of the one-option query; byte 1 of its payload selects the option.
-inline constexpr std::uint8_t kOptionQueryId = 9;
 
 class Link {
  public:
@@ -108,8 +105,6 @@ class Link {
   std::chrono::milliseconds query_timeout_value() const { return kQueryTimeout; }
 
   CounterValues counters() const;
-  // The link's counters themselves (reconnect and recovery bump them).
-  Counters& counter_cells() const;
 
   // The log queue. Log streams keep this share; it outlives the link, and
   // once the link is gone its receivers drain it and then see it closed.
@@ -130,10 +125,11 @@ class Link {
   const StopSignal& stop_signal() const;
 
   // The desired state with the desired-state lock held until the returned
-  // value goes. Never keep it across a frame write or a reply wait.
+  // value goes: for one expression (link.desired()->member()). Never keep
+  // it across a frame write or a reply wait.
   Locked<DesiredState> desired() const;
-  // The guarded record itself, for threads that keep their own share.
-  std::shared_ptr<Guarded<DesiredState>> desired_cell() const;
+  // The guarded record, for a Locked<DesiredState> declared by the caller.
+  Guarded<DesiredState>& desired_state() const;
 
   void set_identity(BoxIdentity identity) const;
   std::optional<BoxIdentity> identity() const;
@@ -145,24 +141,25 @@ class Link {
   // Sends the desired state again, without the clip configuration, under
   // the reassert guard. The record is not changed.
   Status reapply() const;
-  ReconnectCtx reconnect_ctx() const;
   // Replaces how a reconnect scans for and opens ports (tests).
   void set_port_access(PortAccess ports) const;
   // A new subscriber queue of session notices (disconnects, reconnects,
   // restarts, restorations). It does not keep the link alive.
   std::shared_ptr<NoticeQueue> session_notices() const;
 
-  // Takes the reassert guard and returns it held: it serialises everything
-  // that changes what the box holds. The core never takes it itself.
-  // Change the desired state only while holding it: its release wakes the
-  // keepalive thread, which sleeps while nothing is held.
+  // The reassert lock: it serialises everything that changes what the box
+  // holds. Change the desired state only while holding it, through
+  // change_held (link/held_change.h); the release of its guard wakes the
+  // keepalive thread, which sleeps while nothing is held. Take it as
+  //   const ReassertGuard guard(link.reassert_lock());
+  // so that the thread-safety analysis sees it held.
+  ReassertLock& reassert_lock() const;
+  // The same guard, returned held (tests; the analysis cannot follow it).
   ReassertGuard reassert_guard() const;
 
   // Pieces for the reconnect and the keepalive thread.
   TransportSlot& transport_slot() const;
   WriteCtx writer() const;
-  std::shared_ptr<PendingMap> pending_map() const;
-  std::shared_ptr<Mutex> reconnect_lock() const;
 
   // Queries and transfers waiting for their replies now.
   std::size_t pending_count() const;
@@ -179,15 +176,9 @@ class Link {
   // Ends the subscription and sends the table change; write errors are
   // discarded. Its streams drain what is queued, then see the end.
   void catch_unsubscribe(std::uint64_t id) const;
-  // Removes the subscription from the registry and returns (and records in
-  // the desired state) the merged table without it.
-  FilterSet detach_sub(std::uint64_t id) const;
-  // Sends the catch-table frames that turn `old_table` into `new_table`;
-  // the first failed write ends it with that error.
-  Status catch_sync(const FilterSet& old_table, const FilterSet& new_table) const;
   // Ends every subscription, empties the recorded table and sends one
-  // blanket removal (write errors discarded). REQUIRES: reassert guard held.
-  void catch_disconnect_all_locked() const;
+  // blanket removal (write errors discarded).
+  void catch_disconnect_all_locked() const REQUIRES(reassert_lock().mu);
   // The merged table of the live subscriptions.
   FilterSet catch_effective() const;
   // Caught-event frames dropped because they did not decode.

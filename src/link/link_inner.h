@@ -19,6 +19,7 @@
 #include "link/lock_order.h"
 #include "link/logs.h"
 #include "link/port_access.h"
+#include "link/reassert_guard.h"
 #include "link/reconnect.h"
 #include "link/session_notices.h"
 #include "link/restart_watch.h"
@@ -66,9 +67,9 @@ struct LinkInner {
   std::shared_ptr<CaughtFrames> caught = std::make_shared<CaughtFrames>();
 
   // Host policy and its serialisation.
-  std::shared_ptr<Mutex> reconnect_lock = std::make_shared<Mutex>();
-  std::shared_ptr<Mutex> reassert = std::make_shared<Mutex>();
+  std::shared_ptr<ReconnectLock> reconnect_lock = std::make_shared<ReconnectLock>();
   std::shared_ptr<Wakeup> keepalive_wakeup = std::make_shared<Wakeup>();
+  std::shared_ptr<ReassertLock> reassert = std::make_shared<ReassertLock>(keepalive_wakeup);
   std::shared_ptr<RestartWatch> watch = std::make_shared<RestartWatch>(keepalive_wakeup);
   // What the box should hold, under the desired-state lock.
   std::shared_ptr<Guarded<DesiredState>> desired = std::make_shared<Guarded<DesiredState>>();

@@ -12,12 +12,11 @@
 
 #include "transport/transport.h"
 #include "util/bytes.h"
+#include "util/timings.h"
 
 namespace tavrin {
 
 inline constexpr std::uint8_t kProbeSeq = 0x80;
-inline constexpr std::chrono::milliseconds kProbeResend{300};
-inline constexpr std::chrono::milliseconds kProbeGiveUp{1200};
 
 struct ProbeAnswer {
   // The first reply whose byte 0 is the query id, when one came.

@@ -1,10 +1,8 @@
 #include "link/reader.h"
 
-#include <algorithm>
 #include <array>
 #include <utility>
 
-#include "link/timings.h"
 #include "protocol/frame_codec.h"
 #include "util/thread_name.h"
 
@@ -15,15 +13,6 @@ namespace {
 constexpr std::size_t kReadBufferSize = 1024;
 
 }  // namespace
-
-ReadRetryBackoff::ReadRetryBackoff() : next_(kReadRetryFirst) {}
-
-void ReadRetryBackoff::wait(const StopSignal& stop) {
-  (void)stop.wait_for(next_);
-  next_ = std::min(next_ * 2, std::chrono::milliseconds(kReadRetryMax));
-}
-
-void ReadRetryBackoff::reset() { next_ = kReadRetryFirst; }
 
 std::thread spawn_reader(ReaderCtx ctx) {
   return std::thread([ctx = std::move(ctx)]() mutable {
@@ -42,7 +31,6 @@ void reader_loop(ReaderCtx& ctx) {
   // reconnect can close and reopen the port.
   TransportPtr transport;
   std::uint64_t generation = ctx.slot->generation();
-  ReadRetryBackoff backoff;
   const auto sink = [&ctx](FrameType type, std::uint8_t seq, Bytes&& payload) {
     route_frame(ctx, type, seq, std::move(payload));
   };
@@ -63,14 +51,9 @@ void reader_loop(ReaderCtx& ctx) {
     auto n = transport->read_until(buf, kNoDeadline);
     if (!n) {
       transport.reset();
-      if (ctx.on_read_failure) {
-        ctx.on_read_failure(*ctx.stop, generation);
-      } else {
-        backoff.wait(*ctx.stop);
-      }
+      ctx.on_read_failure(*ctx.stop, generation);
       continue;
     }
-    backoff.reset();
     if (*n == 0) continue;  // interrupted (swap or stop), or a transport's own timeout
     decoder.feed(std::span<const std::uint8_t>(buf.data(), *n), sink);
     if (ctx.after_frames) ctx.after_frames();
@@ -79,7 +62,10 @@ void reader_loop(ReaderCtx& ctx) {
 }
 
 void route_frame(ReaderCtx& ctx, FrameType type, std::uint8_t seq, Bytes&& payload) {
-  ctx.counters->frames_received.fetch_add(1, std::memory_order_relaxed);
+  // The reader is the counter's only writer: a plain increment, which
+  // readers on other threads still see whole.
+  auto& received = ctx.counters->frames_received;
+  received.store(received.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   (void)ctx.dispatch->dispatch(type, seq, std::move(payload));
 }
 

@@ -6,17 +6,14 @@
 // interrupt of that read, which the slot's swap and the link's stop both
 // send. That wake-up is what makes the unbounded wait safe. While the slot
 // holds the disconnected placeholder, its read likewise sleeps until the
-// swap or the stop. After a failed read the link's reader runs the
-// reconnect (link/reconnect.h), whose backoff waits on the stop signal; a
-// reader without one pauses on the stop signal (100 ms doubling to 2 s)
-// and reads the same transport again.
+// swap or the stop. After a failed read the reader runs the link's
+// reconnect (link/reconnect.h), whose backoff waits on the stop signal.
 //
 // Concurrency: only the link starts the thread (spawn_reader, once per
 // link) and joins it. reader_loop and route_frame run on that thread alone;
 // the handlers they call lock for themselves.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,8 +40,7 @@ struct ReaderCtx {
   std::shared_ptr<StopSignal> stop;
   // Runs after a failed read of the transport of the given generation and
   // returns once reading may go on (or the stop flag is set): the link's
-  // reconnect. When empty the reader waits with backoff and tries the same
-  // transport again.
+  // reconnect. Never empty.
   std::function<void(const StopSignal&, std::uint64_t failed_generation)> on_read_failure;
   // Runs after the frames of each read have been routed (may be empty).
   std::function<void()> after_frames;
@@ -58,20 +54,5 @@ void reader_loop(ReaderCtx& ctx);
 
 // Counts one decoded frame as received and hands it to its handler.
 void route_frame(ReaderCtx& ctx, FrameType type, std::uint8_t seq, Bytes&& payload);
-
-// Waits before the same transport is read again after a failure: 100 ms,
-// doubling after each failure up to 2 s, on the stop signal so a stop ends
-// the wait at once. A good read starts the sequence again.
-class ReadRetryBackoff {
- public:
-  ReadRetryBackoff();
-
-  void wait(const StopSignal& stop);
-  void reset();
-  std::chrono::milliseconds next_wait() const { return next_; }
-
- private:
-  std::chrono::milliseconds next_;
-};
 
 }  // namespace tavrin

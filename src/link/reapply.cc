@@ -24,8 +24,8 @@ class FrameSink final : public ResendSink {
   Status send_lock(const LockCommand& c) override {
     return write(FrameType::Lock, lock_payload(c.key, c.direction, c.scale));
   }
-  Status send_catch_entry(const Bytes& payload) override {
-    return write(FrameType::CatchEntry, payload);
+  Status send_catch_entry(const CatchFilter& entry) override {
+    return write(FrameType::CatchEntry, catch_entry_payload(entry, CatchOp::Add));
   }
   Status send_rewrite(const StoredRewrite& rule) override {
     return write(FrameType::Rewrite, rewrite_add_payload(rule));

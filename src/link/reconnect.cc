@@ -97,7 +97,7 @@ bool restarted_unseen(const ReconnectCtx& ctx, Transport& transport, bool& hello
 // the box gets its state again (or, when it restarted while away, the
 // restart recovery is told to give it everything, clip included).
 Status adopt_transport(const ReconnectCtx& ctx, TransportPtr transport, bool hello_seen) {
-  MutexLock guard(*ctx.reassert);
+  MutexLock guard(ctx.reassert->mu);
   // A box that restarted while away holds nothing: the host's record, clip
   // configuration included, is what it must get, so its (empty) clip
   // report is never taken over. Only a box on the session last recorded
@@ -159,7 +159,7 @@ std::vector<PortInfo> without_probed_foreign(const ReconnectCtx& ctx,
                                              const std::vector<PortInfo>& scanned,
                                              std::vector<PortInfo> candidates,
                                              const std::optional<std::string>& serial) {
-  auto probed = ctx.probed->lock();
+  Locked<ProbedPorts> probed(*ctx.probed);
   probed->forget_gone(scanned);
   std::erase_if(candidates,
                 [&](const PortInfo& port) { return foreign_port(port, serial) && probed->probed(port); });
@@ -184,7 +184,7 @@ std::vector<PortInfo> reconnect_candidates(const std::vector<PortInfo>& scanned,
 }
 
 Status reconnect(const ReconnectCtx& ctx, std::optional<std::uint64_t> failed_generation) {
-  MutexLock attempt(*ctx.reconnect_lock);
+  MutexLock attempt(ctx.reconnect_lock->mu);
   if (someone_else_reconnected(ctx, failed_generation)) return {};
   const std::optional<BoxIdentity> identity = *ctx.identity->lock();
   const PortAccess ports = *ctx.ports->lock();
@@ -209,7 +209,7 @@ Status reconnect(const ReconnectCtx& ctx, std::optional<std::uint64_t> failed_ge
 
 void auto_reconnect(const ReconnectCtx& ctx, std::uint64_t failed_generation) {
   {
-    MutexLock attempt(*ctx.reconnect_lock);
+    MutexLock attempt(ctx.reconnect_lock->mu);
     if (someone_else_reconnected(ctx, failed_generation)) return;
     // Commands fail with "reconnecting" from now on, not with the lost
     // port's own error.

@@ -36,6 +36,7 @@
 #include "state/desired_state.h"
 #include "link/port_access.h"
 #include "link/probed_ports.h"
+#include "link/reassert_guard.h"
 #include "link/restart_watch.h"
 #include "link/session_notices.h"
 #include "link/update_inbox.h"
@@ -44,23 +45,27 @@
 #include "util/mutex.h"
 #include "util/result.h"
 #include "util/stop_flag.h"
+#include "util/timings.h"
 #include "util/wakeup.h"
 
 namespace tavrin {
 
-inline constexpr std::chrono::milliseconds kReconnectSettle{200};
-inline constexpr std::chrono::milliseconds kReconnectBackoffFirst{100};
-inline constexpr std::chrono::milliseconds kReconnectBackoffMax{2000};
-
 using IdentityCell = Guarded<std::optional<BoxIdentity>>;
+
+// The reconnect lock: one attempt at a time. Taken before every other lock
+// of the session (link/lock_order.h).
+struct ReconnectLock {
+  Mutex mu ACQUIRED_BEFORE(IdentityCell::mu, Guarded<PortAccess>::mu, Guarded<ProbedPorts>::mu,
+                           ReassertLock::mu);
+};
 
 // The pieces of a link a reconnect uses, each shared with the link.
 struct ReconnectCtx {
   WriteCtx writer;
   std::shared_ptr<Guarded<DesiredState>> desired;
-  std::shared_ptr<Mutex> reconnect_lock;
+  std::shared_ptr<ReconnectLock> reconnect_lock;
   std::shared_ptr<IdentityCell> identity;
-  std::shared_ptr<Mutex> reassert;
+  std::shared_ptr<ReassertLock> reassert;
   std::shared_ptr<Wakeup> keepalive_wakeup;
   std::shared_ptr<UpdateInbox> updates;
   std::shared_ptr<RestartWatch> watch;

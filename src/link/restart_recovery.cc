@@ -3,11 +3,12 @@
 #include "link/reapply.h"
 #include "protocol/query_ids.h"
 #include "protocol/resp.h"
+#include "util/timings.h"
 
 namespace tavrin::restart {
 
 std::optional<Bytes> query(const KeepaliveCtx& ctx, std::uint8_t id) {
-  const Instant deadline = deadline_after(kShortQueryTimeout);
+  const Instant deadline = deadline_after(kRecoveryQueryTimeout);
   Registration reg = ctx.pending->register_entry(*ctx.writer.seq, FrameType::Reply, id);
   const std::uint8_t payload[] = {id};
   if (!ctx.writer.write_with_seq(reg.seq, FrameType::Query, payload, deadline)) {
@@ -53,7 +54,7 @@ void read_ring(const KeepaliveCtx& ctx) {
   if (!clip || !stats) return;
   const RestartWatchState watch = ctx.watch->state();
   if (watch.epoch != epoch || !watch.have_session || watch.session != stats->session) return;
-  auto state = ctx.desired->lock();
+  Locked<DesiredState> state(*ctx.desired);
   if (state->clip_generation() == generation) state->clip_note_held(clip->has_content());
 }
 
@@ -66,7 +67,7 @@ StepResult step(const KeepaliveCtx& ctx, bool fresh) {
   const auto stats = read_stats(ctx);
   if (!stats) return StepResult::NotYet;
   {
-    MutexLock guard(*ctx.reassert);
+    MutexLock guard(ctx.reassert->mu);
     if (!reapply_locked(ctx.writer, *ctx.desired, true)) {
       return StepResult::NotYet;
     }
@@ -82,7 +83,7 @@ StepResult step(const KeepaliveCtx& ctx, bool fresh) {
   }
   if (clip) {
     // A clip command that went out meanwhile knows better than the report.
-    auto state = ctx.desired->lock();
+    Locked<DesiredState> state(*ctx.desired);
     if (state->clip_generation() == generation) state->clip_note_restart_report(*clip);
   }
   ctx.watch->note_session(stats->session);

@@ -24,13 +24,6 @@
 
 namespace tavrin::restart {
 
-inline constexpr std::chrono::milliseconds kShortQueryTimeout{250};
-// Retry pace of a recovery: quick while the box is probably still booting,
-// slow afterwards.
-inline constexpr std::chrono::milliseconds kQuickRetry{50};
-inline constexpr std::chrono::milliseconds kSlowRetry{500};
-inline constexpr std::chrono::seconds kQuickRetryPeriod{5};
-
 // Query [id]; the reply payload or nothing.
 std::optional<Bytes> query(const KeepaliveCtx& ctx, std::uint8_t id);
 // The statistics (query 5); the session number is what matters here.

@@ -5,6 +5,7 @@
 #include "error/error.h"
 #include "link/hello.h"
 #include "link/transport_slot.h"
+#include "util/timings.h"
 
 namespace tavrin {
 

@@ -43,9 +43,6 @@ struct RestartWatchState {
 
 class RestartWatch {
  public:
-  // How long a fast-poll window stays open.
-  static constexpr std::chrono::seconds kFastPollWindow{5};
-
   // `keepalive` is poked whenever the keepalive thread has something new
   // to look at.
   explicit RestartWatch(std::shared_ptr<Wakeup> keepalive = std::make_shared<Wakeup>())

@@ -14,13 +14,9 @@
 #include "util/deadline.h"
 #include "util/mutex.h"
 #include "util/result.h"
+#include "util/timings.h"
 
 namespace tavrin {
-
-// How long a frame write without a caller's deadline (commands, the
-// keepalive's frames) may take, waiting for the write lock included. A box
-// that stops reading makes writes fail after this long instead of hanging.
-inline constexpr std::chrono::milliseconds kWriteTimeout{1000};
 
 // The write lock: held for exactly one frame's write_all, and taken against
 // the writer's deadline, so a writer stuck behind a stalled one gives up

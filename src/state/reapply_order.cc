@@ -29,7 +29,8 @@ Status send_step(const ResendSnapshot& s, ResendStep step, ResendSink& sink) {
     case ResendStep::Locks:
       return send_each(s.locks, [&](const LockCommand& c) { return sink.send_lock(c); });
     case ResendStep::CatchTable:
-      return send_each(s.catch_entries, [&](const Bytes& e) { return sink.send_catch_entry(e); });
+      return send_each(s.catch_entries,
+                       [&](const CatchFilter& e) { return sink.send_catch_entry(e); });
     case ResendStep::Rewrites:
       return send_each(s.rewrites, [&](const StoredRewrite& r) { return sink.send_rewrite(r); });
     case ResendStep::Transforms:
@@ -58,7 +59,7 @@ ResendSnapshot take_resend_snapshot(const DesiredState& state,
   if (includes(steps, ResendStep::Releases)) s.releases = state.released();
   if (includes(steps, ResendStep::Overrides)) s.overrides = state.held();
   if (includes(steps, ResendStep::Locks)) s.locks = state.held_locks();
-  if (includes(steps, ResendStep::CatchTable)) s.catch_entries = state.catch_table().readd_payloads();
+  if (includes(steps, ResendStep::CatchTable)) s.catch_entries = state.catch_table().entries();
   if (includes(steps, ResendStep::Rewrites)) s.rewrites = state.rewrites();
   if (includes(steps, ResendStep::Transforms)) s.transforms = state.transforms();
   if (includes(steps, ResendStep::ClipConfig)) s.clip_config = state.clip_config_frames();

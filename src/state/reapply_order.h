@@ -30,6 +30,7 @@
 
 #include "state/desired_state.h"
 #include "types/action.h"
+#include "types/catch_filter.h"
 #include "types/lock.h"
 #include "types/rewrite.h"
 #include "types/transform.h"
@@ -75,8 +76,8 @@ struct ResendSnapshot {
   std::vector<Usage> releases;
   std::vector<std::pair<Usage, Action>> overrides;
   std::vector<LockCommand> locks;
-  // One add-entry payload per catch-table entry.
-  std::vector<Bytes> catch_entries;
+  // The catch table's entries, in key order.
+  std::vector<CatchFilter> catch_entries;
   std::vector<StoredRewrite> rewrites;
   std::vector<StoredTransform> transforms;
   std::vector<ClipConfigFrame> clip_config;
@@ -93,7 +94,7 @@ class ResendSink {
   virtual Status send_override(Usage usage, Action action) = 0;
   virtual Status send_release(Usage usage) { return send_override(usage, Action::SoftRelease); }
   virtual Status send_lock(const LockCommand& command) = 0;
-  virtual Status send_catch_entry(const Bytes& payload) = 0;
+  virtual Status send_catch_entry(const CatchFilter& entry) = 0;
   virtual Status send_rewrite(const StoredRewrite& rule) = 0;
   virtual Status send_transform(const StoredTransform& transform) = 0;
   virtual Status send_clip_config(const ClipConfigFrame& frame) = 0;

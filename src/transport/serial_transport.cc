@@ -14,12 +14,12 @@
 
 #include "transport/open_error.h"
 #include "transport/termios2.h"
+#include "util/timings.h"
 
 namespace tavrin {
 
 namespace {
 
-constexpr int kReadTimeoutMs = 100;
 constexpr short kGoneEvents = POLLHUP | POLLERR | POLLNVAL;
 
 // Closes its descriptor unless released; keeps open() free of cleanup paths.
@@ -176,7 +176,7 @@ Status SerialTransport::wait_writable(Instant deadline) {
 }
 
 Result<std::size_t> SerialTransport::read(std::span<std::uint8_t> buf) {
-  return read_until(buf, deadline_after(std::chrono::milliseconds(kReadTimeoutMs)));
+  return read_until(buf, deadline_after(kTransportReadWait));
 }
 
 Result<std::size_t> SerialTransport::read_until(std::span<std::uint8_t> buf, Instant deadline) {

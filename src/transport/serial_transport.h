@@ -34,8 +34,6 @@ class SerialTransport final : public Transport {
  public:
   // The line rate the box's bridge runs at.
   static constexpr std::uint32_t kBaudRate = 6'000'000;
-  // How long write_all() (without a deadline of its own) may take.
-  static constexpr std::chrono::milliseconds kWriteTimeout{1000};
 
   // Opens `path` at 6 000 000 baud, 8N1, raw, no flow control, leaving the
   // modem lines alone, and holds it for this transport alone until it is

@@ -1,23 +1,42 @@
 // Guarded<T>: a value together with the mutex that guards it, reachable only
 // through a Locked<T> that holds the mutex for as long as it lives.
 //
-//   auto held = guarded.lock();   // mutex taken
+//   Locked<DesiredState> held(guarded);   // mutex taken
 //   held->record_button_count(n);
 //   // mutex released when `held` goes
 //
-// Concurrency: any number of threads may call lock(); each waits for the
+//   guarded.lock()->record_button_count(n);   // one call, then released
+//
+// Locked is a scoped capability: where it is declared as a variable,
+// clang's analysis sees the mutex taken and released and checks the lock
+// order stated on the mutex (see link/lock_order.h). lock() returns one for
+// a single expression; the analysis cannot follow a lock returned from a
+// function, so keep such a Locked for one expression only and declare a
+// Locked where the value is used across several statements.
+//
+// Concurrency: any number of threads may take the lock; each waits for the
 // mutex. The value is touched only through a Locked that holds it.
 #pragma once
 
 #include <mutex>
 #include <utility>
 
+#include "util/mutex.h"
+#include "util/thread_annotations.h"
+
 namespace tavrin {
 
 template <class T>
-class Locked {
+class Guarded;
+
+template <class T>
+class SCOPED_CAPABILITY Locked {
  public:
-  Locked(std::mutex& mu, T& value) : lock_(mu), value_(&value) {}
+  // The value's address is taken only once the mutex is held.
+  explicit Locked(Guarded<T>& guarded) ACQUIRE(guarded.mu) NO_THREAD_SAFETY_ANALYSIS
+      : lock_(guarded.mu.native()),
+        value_(&guarded.value_) {}
+  ~Locked() RELEASE() {}
 
   T& operator*() const { return *value_; }
   T* operator->() const { return value_; }
@@ -35,11 +54,16 @@ class Guarded {
   Guarded(const Guarded&) = delete;
   Guarded& operator=(const Guarded&) = delete;
 
-  Locked<T> lock() { return Locked<T>(mu_, value_); }
+  // Held for one expression: guarded.lock()->member().
+  Locked<T> lock() { return Locked<T>(*this); }
+
+  // Public only so that lock-order annotations can name it; take it
+  // through a Locked.
+  Mutex mu;
 
  private:
-  std::mutex mu_;
-  T value_;  // guarded by mu_
+  friend class Locked<T>;
+  T value_ GUARDED_BY(mu);
 };
 
 }  // namespace tavrin

@@ -1,26 +1,34 @@
-// QueueCore<T>: the locked deque and the receive side shared by
-// BoundedQueue and Channel. Not used directly.
+// QueueCore<T, Store>: the locked store and the receive side shared by
+// BoundedQueue (a Ring) and Channel (a deque). Not used directly.
+//
+// Receivers that block say so (a count under the lock), so a producer
+// makes the wake-up system call only when someone is asleep, and a batch
+// of values wakes them once.
 //
 // Concurrency: every member may be called from any number of threads at
-// once; one mutex guards the deque and the closed flag.
+// once; one mutex guards the store, the closed flag and the sleeper count.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
+#include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "util/deadline.h"
+#include "util/mutex.h"
 #include "util/ready_fd.h"
 #include "util/received.h"
 
 namespace tavrin::detail {
 
-template <class T>
+template <class T, class Store>
 class QueueCore {
  public:
+  template <class... StoreArgs>
+  explicit QueueCore(StoreArgs&&... args) : items_(std::forward<StoreArgs>(args)...) {}
+
   // Waits without limit; disconnected once closed and empty.
   Received<T> pop() { return pop_until(kNoDeadline); }
 
@@ -30,22 +38,24 @@ class QueueCore {
   }
 
   Received<T> pop_until(Instant deadline) {
-    std::unique_lock lock(mu_);
-    const auto ready = [&] { return !items_.empty() || closed_; };
-    if (deadline == kNoDeadline) {
-      ready_cv_.wait(lock, ready);
-    } else if (!ready_cv_.wait_until(lock, deadline, ready)) {
-      return Received<T>::make_timeout();
+    MutexLock lock(mu_);
+    while (items_.empty() && !closed_) {
+      sleepers_.fetch_add(1, std::memory_order_relaxed);
+      const bool timed_out = !wait_locked(lock, deadline);
+      sleepers_.fetch_sub(1, std::memory_order_relaxed);
+      if (timed_out && items_.empty() && !closed_) return Received<T>::make_timeout();
     }
-    return take_front_locked();
+    if (items_.empty()) return Received<T>::make_disconnected();
+    T v = items_.pop_front();
+    update_ready_locked();
+    return Received<T>::make_value(std::move(v));
   }
 
   // Never waits: the oldest value, or nothing.
   std::optional<T> try_pop() {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     if (items_.empty()) return std::nullopt;
-    T v = std::move(items_.front());
-    items_.pop_front();
+    T v = items_.pop_front();
     update_ready_locked();
     return v;
   }
@@ -54,7 +64,7 @@ class QueueCore {
   // what is queued and then see "disconnected". Idempotent.
   void close() {
     {
-      std::lock_guard lock(mu_);
+      MutexLock lock(mu_);
       closed_ = true;
       update_ready_locked();
     }
@@ -63,7 +73,7 @@ class QueueCore {
 
   // Discards everything queued; returns how many values went.
   std::size_t clear() {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     const std::size_t n = items_.size();
     items_.clear();
     update_ready_locked();
@@ -71,12 +81,12 @@ class QueueCore {
   }
 
   bool is_closed() const {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     return closed_;
   }
 
   std::size_t size() const {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     return items_.size();
   }
 
@@ -85,7 +95,7 @@ class QueueCore {
   // use and kept for the queue's life; queues nobody polls never make one.
   // Throws std::system_error when no eventfd can be made.
   std::shared_ptr<ReadyFd> ready_fd() {
-    std::lock_guard lock(mu_);
+    MutexLock lock(mu_);
     if (!ready_) {
       ready_ = std::make_shared<ReadyFd>();
       update_ready_locked();
@@ -93,51 +103,67 @@ class QueueCore {
     return ready_;
   }
 
- protected:
-  // Appends under the lock; `make_room` runs first with the lock held and
-  // returns whether it discarded the oldest value. False when closed.
-  // With `wake` false the receivers are not woken: the producer promises a
-  // later wake_receivers() (a batch of values, one wake-up).
-  template <class MakeRoom>
-  std::optional<bool> push_locked(T&& v, MakeRoom&& make_room, bool wake = true) {
-    bool dropped = false;
-    {
-      std::lock_guard lock(mu_);
-      if (closed_) return std::nullopt;
-      dropped = make_room(items_);
-      items_.push_back(std::move(v));
-      update_ready_locked();
-    }
-    if (wake) ready_cv_.notify_one();
-    return dropped;
+  // Wakes every blocked receiver (after pushes that did not), if any.
+  void wake_receivers() {
+    if (sleepers_seen() > 0) ready_cv_.notify_all();
   }
 
- public:
-  // Wakes every blocked receiver (after pushes that did not).
-  void wake_receivers() { ready_cv_.notify_all(); }
-
  protected:
+  // Runs `fill` on the store under the lock (unless the queue is closed:
+  // then nothing and nullopt) and returns its result. `added` counts the
+  // values it appended. With `wake` the receivers asleep are woken after
+  // the lock is released: one for one value, all for more.
+  template <class Fill>
+  auto fill_locked(Fill&& fill, bool wake) -> std::optional<decltype(fill(std::declval<Store&>(),
+                                                                         std::declval<std::size_t&>()))> {
+    std::size_t added = 0;
+    std::uint32_t asleep = 0;
+    std::optional<decltype(fill(items_, added))> result;
+    {
+      MutexLock lock(mu_);
+      if (closed_) return std::nullopt;
+      result.emplace(fill(items_, added));
+      if (added > 0) update_ready_locked();
+      asleep = sleepers_.load(std::memory_order_relaxed);
+    }
+    if (wake && added > 0 && asleep > 0) {
+      if (added == 1) {
+        ready_cv_.notify_one();
+      } else {
+        ready_cv_.notify_all();
+      }
+    }
+    return result;
+  }
 
  private:
-  Received<T> take_front_locked() {
-    if (items_.empty()) return Received<T>::make_disconnected();
-    T v = std::move(items_.front());
-    items_.pop_front();
-    update_ready_locked();
-    return Received<T>::make_value(std::move(v));
+  // One sleep on the condition variable; false once the deadline passed.
+  bool wait_locked(MutexLock& lock, Instant deadline) {
+    if (deadline == kNoDeadline) {
+      ready_cv_.wait(lock.native());
+      return true;
+    }
+    return ready_cv_.wait_until(lock.native(), deadline) == std::cv_status::no_timeout;
   }
 
-  void update_ready_locked() {
+  // Read outside the lock after a push released it: a receiver that went
+  // to sleep before that push counted itself under the lock, so the push's
+  // lock orders its count before this read.
+  std::uint32_t sleepers_seen() const { return sleepers_.load(std::memory_order_relaxed); }
+
+  void update_ready_locked() REQUIRES(mu_) {
     if (!ready_) return;
     const unsigned now = items_.empty() ? (closed_ ? ReadyFd::kEnded : 0u) : ReadyFd::kItems;
     ready_->assign(ReadyFd::kItems | ReadyFd::kEnded, now);
   }
 
-  mutable std::mutex mu_;
+  mutable Mutex mu_;
   std::condition_variable ready_cv_;
-  std::deque<T> items_;
-  bool closed_ = false;
-  std::shared_ptr<ReadyFd> ready_;  // lock order: mu_, then the ReadyFd's own
+  Store items_ GUARDED_BY(mu_);
+  bool closed_ GUARDED_BY(mu_) = false;
+  // Receivers blocked in pop_until now; changed only under mu_.
+  std::atomic<std::uint32_t> sleepers_{0};
+  std::shared_ptr<ReadyFd> ready_ GUARDED_BY(mu_);  // lock order: mu_, then the ReadyFd's own
 };
 
 }  // namespace tavrin::detail

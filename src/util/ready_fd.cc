@@ -16,7 +16,7 @@ ReadyFd::ReadyFd() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
 ReadyFd::~ReadyFd() { ::close(fd_); }
 
 void ReadyFd::assign(unsigned mask, unsigned values) {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   reasons_ = (reasons_ & ~mask) | (values & mask);
   const bool want = reasons_ != 0;
   if (want == signaled_) return;
@@ -32,7 +32,7 @@ void ReadyFd::assign(unsigned mask, unsigned values) {
 }
 
 bool ReadyFd::readable() const {
-  std::lock_guard lock(mu_);
+  MutexLock lock(mu_);
   return signaled_;
 }
 

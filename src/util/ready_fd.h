@@ -10,7 +10,7 @@
 // Concurrency: set() may be called from any number of threads at once.
 #pragma once
 
-#include <mutex>
+#include "util/mutex.h"
 
 namespace tavrin {
 
@@ -34,9 +34,10 @@ class ReadyFd {
   bool readable() const;
 
  private:
-  mutable std::mutex mu_;
-  unsigned reasons_ = 0;  // guarded by mu_
-  bool signaled_ = false;  // guarded by mu_: the eventfd's counter is non-zero
+  mutable Mutex mu_;
+  unsigned reasons_ GUARDED_BY(mu_) = 0;
+  // The eventfd's counter is non-zero.
+  bool signaled_ GUARDED_BY(mu_) = false;
   int fd_;
 };
 

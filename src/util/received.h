@@ -13,9 +13,10 @@ class Received {
  public:
   enum class Kind { Value, Timeout, Disconnected };
 
-  static Received make_value(T v) { return Received(Kind::Value, std::move(v)); }
-  static Received make_timeout() { return Received(Kind::Timeout, std::nullopt); }
-  static Received make_disconnected() { return Received(Kind::Disconnected, std::nullopt); }
+  static Received make_value(T&& v) { return Received(std::move(v)); }
+  static Received make_value(const T& v) { return Received(T(v)); }
+  static Received make_timeout() { return Received(Kind::Timeout); }
+  static Received make_disconnected() { return Received(Kind::Disconnected); }
 
   Kind kind() const { return kind_; }
   bool has_value() const { return kind_ == Kind::Value; }
@@ -30,7 +31,9 @@ class Received {
   std::optional<T> take() && { return std::move(value_); }
 
  private:
-  Received(Kind kind, std::optional<T> v) : kind_(kind), value_(std::move(v)) {}
+  explicit Received(Kind kind) : kind_(kind) {}
+  // The value is moved once, straight into place.
+  explicit Received(T&& v) : kind_(Kind::Value), value_(std::in_place, std::move(v)) {}
 
   Kind kind_;
   std::optional<T> value_;

@@ -38,6 +38,7 @@
 #include "device/queries.h"
 #include "device/transforms.h"
 #include "link/link.h"
+#include "protocol/caught_event.h"
 #include "protocol/lock_payload.h"
 #include "protocol/transform_payload.h"
 #include "sim/box.h"
@@ -118,8 +119,8 @@ class ExpectedSink final : public ResendSink {
     e_.locks.apply(lock_payload(c.key, c.direction, c.scale), buttons_);
     return {};
   }
-  Status send_catch_entry(const Bytes& payload) override {
-    e_.catches.apply(payload);
+  Status send_catch_entry(const CatchFilter& entry) override {
+    e_.catches.apply(catch_entry_payload(entry, CatchOp::Add));
     return {};
   }
   Status send_rewrite(const StoredRewrite&) override { return {}; }

@@ -7,6 +7,10 @@ set -eu
 ctl=$2
 . "$(dirname "$0")/../../tools/completion/tavrinctl.bash"
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# A directory with one file, for the file argument of preset.
+presets=$(mktemp -d)
+trap 'rm -rf "$presets"' EXIT
+: >"$presets/preset.toml"
 
 # offered LINE: the words completed at the end of LINE, space-separated.
 offered() {
@@ -21,6 +25,8 @@ offered() {
 while IFS='|' read -r line want; do
   [ -n "$line" ] || continue
   line=${line//CTL/$ctl}
+  line=${line//PRESETDIR/$presets}
+  want=${want//PRESETDIR/$presets}
   got=$(offered "$line")
   [ "$got" = "$want" ] || fail "'$line' offered '$got', not '$want'"
 done <<'TABLE'
@@ -48,10 +54,15 @@ CTL factory-reset |--yes
 CTL list --f|--follow
 CTL --json list |--follow
 CTL list --follow |
+CTL --di|--direct
+CTL --direct reb|reboot
+CTL preset |save apply check
+CTL preset apply PRESETDIR/p|PRESETDIR/preset.toml
+CTL preset check PRESETDIR/preset.toml |
 TABLE
 # The commands offered are those the program lists.
 all=$(offered "$ctl ")
-for c in info set led reboot factory-reset reconnect reapply catches watch clip flash; do
+for c in info set led reboot factory-reset reconnect reapply catches watch clip flash preset; do
   [[ " $all " == *" $c "* ]] || fail "no '$c' among: $all"
 done
 echo "tavrinctl completion: ok"

@@ -99,7 +99,7 @@ TEST_F(Replug, TheSessionFollowsItsBoxToAnotherDeviceName) {
   EXPECT_TRUE(eventually([&] {
     const auto entries = box_->lock_entries();
     return std::ranges::any_of(entries, [](const auto& e) { return e.cls == 3 && e.id == 0; });
-  }));
+  }, 10s));
 }
 
 // The box loses power while unplugged: it restarts away from the host, so

@@ -397,11 +397,13 @@ TEST_F(LinkTest, DesiredStateIsSharedByCopiesAndHeldUnderItsLock) {
   EXPECT_TRUE(copy.desired()->caps_known());
   EXPECT_EQ(copy.desired()->button_count(), 3);
 
-  auto held = link->desired();
-  auto other = std::async(std::launch::async, [&] { return copy.desired()->button_count(); });
-  EXPECT_EQ(other.wait_for(50ms), std::future_status::timeout);
-  held->record_button_count(7);
-  { auto release = std::move(held); }
+  std::future<std::uint8_t> other;
+  {
+    const auto held = link->desired();
+    other = std::async(std::launch::async, [&] { return copy.desired()->button_count(); });
+    EXPECT_EQ(other.wait_for(50ms), std::future_status::timeout);
+    held->record_button_count(7);
+  }
   ASSERT_EQ(other.wait_for(5s), std::future_status::ready);
   EXPECT_EQ(other.get(), 7);
 }

@@ -10,6 +10,7 @@
 #include "device/patches.h"
 #include "support/last_error.h"
 #include "support/sim_session.h"
+#include "util/timings.h"
 
 namespace tavrin {
 namespace {
@@ -102,7 +103,7 @@ TEST_F(Patches, ApplyWithTheOptInOpensTheWindowAndSends) {
   EXPECT_EQ(queries(), (std::vector<Bytes>{{9, 0}}));
   const auto until = device().link().restart_watch().state().until;
   ASSERT_TRUE(until.has_value());
-  EXPECT_GE(*until, before + RestartWatch::kFastPollWindow);
+  EXPECT_GE(*until, before + kFastPollWindow);
   EXPECT_TRUE(box->patches_applied());
 }
 

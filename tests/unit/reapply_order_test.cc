@@ -25,8 +25,9 @@ class RecordingSink : public ResendSink {
     return note("lock " + std::to_string(c.key.cls) + "/" + std::to_string(c.key.id) + " " +
                 std::to_string(c.scale));
   }
-  Status send_catch_entry(const Bytes& payload) override {
-    return note("catch " + std::to_string(payload.at(0)) + "/" + std::to_string(payload.at(1)));
+  Status send_catch_entry(const CatchFilter& entry) override {
+    const auto [cls, id] = entry.wire();
+    return note("catch " + std::to_string(cls) + "/" + std::to_string(id));
   }
   Status send_rewrite(const StoredRewrite& r) override {
     return note("rewrite " + std::to_string(r.id));

@@ -23,6 +23,7 @@
 #include "device/locks.h"
 #include "device/queries.h"
 #include "device/settings.h"
+#include "link/reconnect.h"
 #include "types/clip_command.h"
 #include "types/rewrite.h"
 #include "types/transform.h"

@@ -46,14 +46,14 @@ _tavrinctl() {
   for ((i = 1; i < cword; i++)); do
     case ${words[i]} in
       --port|--id) ((i++)) ;;
-      --port=*|--id=*|--json|-h|--help|--version) ;;
+      --port=*|--id=*|--json|--direct|-h|--help|--version) ;;
       *) cmd=${words[i]}; at=$i; break ;;
     esac
   done
 
   if [[ -z $cmd ]]; then
     if [[ $cur == -* ]]; then
-      COMPREPLY=($(compgen -W "--port --id --json --help --version" -- "$cur"))
+      COMPREPLY=($(compgen -W "--port --id --json --direct --help --version" -- "$cur"))
     else
       COMPREPLY=($(compgen -W "$(_tavrinctl_commands "${words[0]}")" -- "$cur"))
     fi
@@ -125,6 +125,11 @@ _tavrinctl() {
       list="--target" ;;
     record)
       COMPREPLY=($(compgen -f -- "$cur")); return ;;
+    preset)
+      case $n in
+        1) list="save apply check" ;;
+        2) COMPREPLY=($(compgen -f -- "$cur")); return ;;
+      esac ;;
     clip)
       if [[ $n -eq 1 ]]; then
         list="check upload bind unbind unbind-all status loop retain ride start stop pause resume restart toggle clear finalize help"

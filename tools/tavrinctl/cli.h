@@ -46,6 +46,7 @@ struct Context {
   std::string port;
   std::string id;
   bool json = false;
+  bool direct = false;  // --direct: open the box itself, never through tavrind
   // The command's name and its arguments as typed, for results and
   // messages.
   std::string command;

@@ -28,6 +28,7 @@ void add_clip_commands(std::vector<Command>& out);
 void add_record_commands(std::vector<Command>& out);
 void add_watch_command(std::vector<Command>& out);
 void add_traffic_command(std::vector<Command>& out);
+void add_preset_commands(std::vector<Command>& out);
 void add_box_setting_commands(std::vector<Command>& out);
 
 // One line per command, in the order --help lists them.
@@ -62,6 +63,7 @@ const std::vector<Command>& commands() {
     add_traffic_command(out);
     add_clip_commands(out);
     add_record_commands(out);
+    add_preset_commands(out);
     return out;
   }();
   return all;

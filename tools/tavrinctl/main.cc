@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "service_route.h"
 
 namespace tavrinctl {
 
@@ -33,6 +34,7 @@ void usage(FILE* to) {
                "  --port PATH, --port=PATH   the box on this serial port\n"
                "  --id ID, --id=ID           the box with this MAC address or USB serial number\n"
                "  --json                     print data as JSON (streams: one object per line)\n"
+               "  --direct                   open the box itself, never through tavrind\n"
                "  -h, --help                 this text; after a command, that command's help\n"
                "  --version                  the versions of tavrinctl and the library\n"
                "\nWithout --port or --id the first box found is used. Under --json every\n"
@@ -101,6 +103,10 @@ Parsed parse(const std::vector<std::string_view>& args) {
         p.ctx.json = true;
         continue;
       }
+      if (a == "--direct") {
+        p.ctx.direct = true;
+        continue;
+      }
       if (a == "-h" || a == "--help") {
         p.help = true;
         continue;
@@ -155,6 +161,7 @@ int run(const std::vector<std::string_view>& args) {
   p.ctx.command = p.command->name;
   p.ctx.args.assign(p.rest.begin(), p.rest.end());
   try {
+    if (auto code = route_through_service(p.ctx, *p.command, p.rest)) return *code;
     return p.command->run(p.ctx, p.rest);
   } catch (const UsageError& e) {
     return usage_error(e.what(), p.command);
