@@ -165,7 +165,8 @@
  * Every stream has a descriptor to wait on beside descriptors of your own
  * in poll(), epoll, select, a GLib or libuv loop, or Python's asyncio
  * (loop.add_reader): tavrin_event_stream_fd(), tavrin_input_stream_fd(),
- * tavrin_log_stream_fd(), tavrin_session_stream_fd(). Each is
+ * tavrin_log_stream_fd(), tavrin_session_stream_fd(), and the hotplug
+ * monitor's tavrin_monitor_fd(). Each is
  * level-triggered: it polls readable while the stream has something for
  * _try_recv to return, and also once the stream has ended with nothing
  * left. So:
@@ -202,6 +203,11 @@
  * Finding boxes, opening a session with one and releasing it: the port
  * scan, the list of boxes that answer, open, find, clone and free, and the
  * box's version.
+ *
+ * \defgroup tavrin_monitor Hotplug monitor
+ * Boxes arriving and leaving: a monitor that reports each box port that
+ * appears or goes away, through blocking and non-blocking receives or a
+ * descriptor for an event loop.
  *
  * \defgroup tavrin_queries Queries
  * What the box reports: health, capabilities, rate, statistics, the
@@ -490,7 +496,155 @@ typedef struct TavrinPortInfo {
  */
 TAVRIN_API size_t tavrin_find_ports(TavrinPortInfo *out, size_t capacity, size_t *total);
 
+/** @} */
+
+/* ---- Hotplug monitor ---------------------------------------------------- */
+
+/** \addtogroup tavrin_monitor
+ * @{ */
+
+/** What a ::TavrinMonitorRecord reports. */
+typedef enum TavrinMonitorEvent {
+  /** A box was plugged in (or, with ::TAVRIN_MONITOR_ENUMERATE, was there
+   * when the monitor was made). */
+  TAVRIN_MONITOR_ARRIVED = 1,
+  /** A box that was present went away. */
+  TAVRIN_MONITOR_LEFT = 2
+} TavrinMonitorEvent;
+
+/** Flags of tavrin_monitor_new(). */
+enum {
+  /** Report the boxes present when the monitor is made first, as
+   * ::TAVRIN_MONITOR_ARRIVED records, in tavrin_find_ports() order. */
+  TAVRIN_MONITOR_ENUMERATE = 1u << 0
+};
+
+/** One box that arrived or left (984 bytes, alignment 8). */
+typedef struct TavrinMonitorRecord {
+  uint8_t event;            /**< a ::TavrinMonitorEvent */
+  uint8_t has_manufacturer; /**< 1 when manufacturer holds the bridge's text */
+  uint8_t has_product;      /**< 1 when product holds the bridge's text */
+  uint8_t reserved[5];      /**< zero */
+  uint64_t at_ns;           /**< CLOCK_MONOTONIC when the library learned of
+                                 the change, in nanoseconds */
+  TavrinPortInfo port;      /**< the box's port as tavrin_find_ports() lists
+                                 it (for a departure: as it was listed) */
+  char usb_path[64];        /**< where the box's USB bridge sits on the bus,
+                                 as the kernel names it ("1-1.4": bus 1,
+                                 port 1, then hub port 4), NUL-terminated;
+                                 tells apart boxes without a serial number */
+  char manufacturer[128];   /**< the bridge's USB manufacturer text,
+                                 NUL-terminated; all zero when unknown */
+  char product[128];        /**< the bridge's USB product text,
+                                 NUL-terminated; all zero when unknown */
+  uint8_t reserved2[2];     /**< zero */
+} TavrinMonitorRecord;
+
+/**
+ * A monitor of boxes arriving and leaving: it reports each box port
+ * (USB 1a86:55d3, as tavrin_find_ports() lists them) that appears or goes
+ * away, whether or not a session holds it. It learns of changes from the
+ * system's device events (udev) as they happen, without polling and
+ * without a thread of its own: the work is done in the receiving calls.
+ *
+ * What it reports matches the port scan: an arrival names a port that
+ * tavrin_find_ports() lists at that moment; each box present (announced by
+ * an arrival, or there when the monitor was made) gets exactly one
+ * departure when it goes; a box that comes back under another device name
+ * is a departure, then an arrival. A box that came and went before the
+ * monitor read the change is reported neither way. When the system dropped
+ * device events (a burst too large for its buffer), the monitor scans again
+ * and reports the difference, so the pairing still holds.
+ *
+ * Threads: any thread may use a monitor, several at once (each record goes
+ * to one receiver). tavrin_monitor_free() may be called while other
+ * threads wait in a receive of the same monitor: they return at once
+ * (::TAVRIN_ERR_DISCONNECTED or false), and the free returns once they
+ * have left. A call that begins after the free began uses freed memory.
+ */
+typedef struct TavrinMonitor TavrinMonitor;
+
+/**
+ * Starts a monitor.
+ * Any thread.
+ * \param flags 0, or ::TAVRIN_MONITOR_ENUMERATE to report the boxes present
+ *        now first. Without it boxes present now are not announced, but
+ *        their departure is reported.
+ * \param serial report only boxes whose USB serial number is this (ASCII
+ *        case ignored), or NULL for every box. Boxes without a serial number
+ *        never match a serial.
+ * \param out where the new monitor goes; written only on success.
+ * \retval TAVRIN_OK *out holds the monitor; free it with
+ *         tavrin_monitor_free().
+ * \retval TAVRIN_ERR_INVALID_ARGUMENT out is NULL ("null pointer"), flags
+ *         holds an unknown bit ("invalid monitor flags", checked first), or
+ *         serial is not UTF-8 ("serial is not valid UTF-8").
+ * \retval TAVRIN_ERR_IO the system's device events cannot be watched (no
+ *         udev, or no descriptor to spare).
+ * \retval TAVRIN_ERR_INTERNAL an internal fault was caught.
+ */
+TAVRIN_API TavrinStatus tavrin_monitor_new(uint32_t flags, const char *serial,
+                                           TavrinMonitor **out);
+/**
+ * Waits without limit for the next arrival or departure.
+ * Any thread.
+ * \param monitor the monitor.
+ * \param out the record to fill; written whole only on success.
+ * \retval TAVRIN_OK *out holds the record.
+ * \retval TAVRIN_ERR_INVALID_ARGUMENT monitor or out is NULL ("null pointer").
+ * \retval TAVRIN_ERR_DISCONNECTED the monitor is being freed.
+ * \retval TAVRIN_ERR_INTERNAL an internal fault was caught.
+ */
+TAVRIN_API TavrinStatus tavrin_monitor_recv(TavrinMonitor *monitor, TavrinMonitorRecord *out);
+/**
+ * Takes the next record if there is one; never waits. Leaves the last error
+ * alone.
+ * Any thread.
+ * \param monitor the monitor.
+ * \param out the record to fill; written only when true is returned.
+ * \return true when a record was written; false when nothing changed, when
+ * the monitor is being freed, or for NULL.
+ */
+TAVRIN_API bool tavrin_monitor_try_recv(TavrinMonitor *monitor, TavrinMonitorRecord *out);
+/**
+ * Waits up to timeout_ms for the next record. A timeout too large for the
+ * clock waits without limit. Leaves the last error alone.
+ * Any thread.
+ * \param monitor the monitor.
+ * \param timeout_ms the longest wait, in milliseconds; 0 does not wait.
+ * \param out the record to fill; written only when true is returned.
+ * \return true when a record was written in time; false on timeout, at once
+ * when the monitor is being freed, or for NULL.
+ */
+TAVRIN_API bool tavrin_monitor_recv_timeout(TavrinMonitor *monitor, uint64_t timeout_ms,
+                                            TavrinMonitorRecord *out);
+/**
+ * A descriptor for poll()/epoll, following the rules of \ref eventloop
+ * "streams in an event loop": readable while tavrin_monitor_try_recv() has
+ * a record to return. It also
+ * polls readable, once, when another serial port of the machine comes or
+ * goes: try_recv then returns false and the descriptor is quiet again.
+ * While no serial port changes it stays quiet. Owned by the monitor: do not
+ * read or close it; it stays valid until the monitor is freed.
+ * Any thread.
+ * \param monitor the monitor.
+ * \return the descriptor; -1 for NULL.
+ */
+TAVRIN_API int tavrin_monitor_fd(const TavrinMonitor *monitor);
+/**
+ * Releases the monitor. Threads waiting in its receives return at once;
+ * the call returns once they have left.
+ * Any thread.
+ * \param monitor the monitor, or NULL (ignored).
+ */
+TAVRIN_API void tavrin_monitor_free(TavrinMonitor *monitor);
+
+/** @} */
+
 /* ---- Sessions: opening a box and its version -------------------------- */
+
+/** \addtogroup tavrin_sessions
+ * @{ */
 
 /**
  * A handle on a session with one box. Each handle holds one share of the

@@ -32,6 +32,7 @@ from .errors import STATUS_ERRORS, Status, TavrinError, status_name
 from .records import *  # noqa: F401,F403  (the enumerations and records)
 from .records import BoxInfo, PortInfo
 from .streams import EventStream, InputStream, LogStream, SessionNotices
+from .monitor import BoxChange, BoxChangeKind, Monitor, MonitorFlag
 from .timeline import Timeline
 from .service import ServiceDevice, ServiceNotFound, connect  # tavrind over D-Bus
 

@@ -33,6 +33,21 @@ class TavrinPortInfo(Structure):
     ]
 
 
+class TavrinMonitorRecord(Structure):
+    _fields_ = [
+        ("event", c_uint8),
+        ("has_manufacturer", c_uint8),
+        ("has_product", c_uint8),
+        ("reserved", c_uint8 * 5),
+        ("at_ns", c_uint64),
+        ("port", TavrinPortInfo),
+        ("usb_path", c_char * 64),
+        ("manufacturer", c_char * 128),
+        ("product", c_char * 128),
+        ("reserved2", c_uint8 * 2),
+    ]
+
+
 class TavrinVersion(Structure):
     _fields_ = [
         ("proto", c_uint8),

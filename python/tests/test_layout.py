@@ -113,6 +113,7 @@ ENUMERATIONS = [
     ("TAVRIN_INPUT_", [records.InputKind], ""),
     ("TAVRIN_CLIP_", [records.ClipCommand], ""),
     ("TAVRIN_SESSION_", [records.SessionEvent], ""),
+    ("TAVRIN_MONITOR_", [tavrin.monitor.BoxChangeKind, tavrin.monitor.MonitorFlag], ""),
 ]
 
 

@@ -133,7 +133,38 @@ bool is_box(const PortInfo& port) {
   return port.vid == kTavrinVendorId && port.pid == kTavrinProductId;
 }
 
+bool is_box_bridge(udev_device* usb) {
+  return parse_usb_id(udev_device_get_sysattr_value(usb, "idVendor")) == kTavrinVendorId &&
+         parse_usb_id(udev_device_get_sysattr_value(usb, "idProduct")) == kTavrinProductId;
+}
+
+// Whether some USB device above the tty is a box bridge: the tty is one
+// that box_bridges() and ttys_below() reach.
+bool below_box_bridge(udev_device* tty) {
+  for (udev_device* up = udev_device_get_parent_with_subsystem_devtype(tty, "usb", "usb_device");
+       up != nullptr;
+       up = udev_device_get_parent_with_subsystem_devtype(up, "usb", "usb_device")) {
+    if (is_box_bridge(up)) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::vector<std::string> box_tty_syspaths(udev* ctx) {
+  std::vector<std::string> ttys;
+  for (const std::string& bridge : box_bridges(ctx)) ttys_below(ctx, bridge, ttys);
+  std::sort(ttys.begin(), ttys.end());
+  ttys.erase(std::unique(ttys.begin(), ttys.end()), ttys.end());
+  return ttys;
+}
+
+std::optional<PortInfo> listed_box_port(udev_device* tty) {
+  if (tty == nullptr || !below_box_bridge(tty)) return std::nullopt;
+  auto port = port_of_device(tty);
+  if (port && is_box(*port)) return port;
+  return std::nullopt;
+}
 
 std::vector<PortInfo> find_ports() {
   std::vector<PortInfo> ports;
@@ -160,11 +191,7 @@ std::vector<PortInfo> find_tavrin() {
   std::vector<PortInfo> boxes;
   UdevPtr ctx(udev_new());
   if (!ctx) return boxes;
-  std::vector<std::string> ttys;
-  for (const std::string& bridge : box_bridges(ctx.get())) ttys_below(ctx.get(), bridge, ttys);
-  std::sort(ttys.begin(), ttys.end());
-  ttys.erase(std::unique(ttys.begin(), ttys.end()), ttys.end());
-  for (const std::string& syspath : ttys) {
+  for (const std::string& syspath : box_tty_syspaths(ctx.get())) {
     auto port = port_of(ctx.get(), syspath.c_str());
     if (port && is_box(*port)) boxes.push_back(std::move(*port));
   }

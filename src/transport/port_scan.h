@@ -8,10 +8,14 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "types/port.h"
+
+struct udev;
+struct udev_device;
 
 namespace tavrin {
 
@@ -34,5 +38,14 @@ std::vector<PortInfo> find_tavrin();
 // tty, it has no node, or it is not a box port.
 std::optional<PortInfo> box_port_by_sysname(std::string_view sysname);
 std::optional<PortInfo> box_port_by_devnum(dev_t devnum);
+
+// The ttys find_tavrin reads, by syspath, in the order it lists them.
+std::vector<std::string> box_tty_syspaths(udev* ctx);
+
+// What find_tavrin lists for this tty device (one from an enumeration or a
+// device event): its port when the tty hangs below a box bridge and reads
+// as a box port, else nothing. find_tavrin lists exactly the ttys below the
+// bridges for which this gives a port.
+std::optional<PortInfo> listed_box_port(udev_device* tty);
 
 }  // namespace tavrin

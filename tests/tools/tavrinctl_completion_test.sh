@@ -51,6 +51,9 @@ CTL clip loop |on off
 CTL traffic hid|hid-in hid-out
 CTL watch --lock cu|cursor
 CTL factory-reset |--yes
+CTL list --f|--follow
+CTL --json list |--follow
+CTL list --follow |
 CTL --di|--direct
 CTL --direct reb|reboot
 CTL preset |save apply check

@@ -387,6 +387,15 @@ std::vector<Row> CBoundarySweep::rows() {
     plain("tavrin_session_stream_dropped", "null gives 0", [] { return tavrin_session_stream_dropped(nullptr) == 0; }),
     plain("tavrin_session_stream_free", "null is ignored", [] { tavrin_session_stream_free(nullptr); return true; }),
 
+    // ---- hotplug monitor ----
+    status("tavrin_monitor_new", "unknown flag before the null out", [] { return tavrin_monitor_new(0x80000000u, nullptr, nullptr); }, kInvalid, "invalid monitor flags"),
+    status("tavrin_monitor_new", "null out", [] { return tavrin_monitor_new(TAVRIN_MONITOR_ENUMERATE, "SIM0001", nullptr); }, kInvalid, kNullPointer),
+    status("tavrin_monitor_recv", "null monitor", [] { TavrinMonitorRecord r; return tavrin_monitor_recv(nullptr, &r); }, kInvalid, kNullPointer),
+    plain("tavrin_monitor_try_recv", "null monitor", [] { TavrinMonitorRecord r; return !tavrin_monitor_try_recv(nullptr, &r); }),
+    plain("tavrin_monitor_recv_timeout", "null monitor, huge timeout", [] { TavrinMonitorRecord r; return !tavrin_monitor_recv_timeout(nullptr, UINT64_MAX, &r); }),
+    plain("tavrin_monitor_fd", "null gives -1", [] { return tavrin_monitor_fd(nullptr) == -1; }),
+    plain("tavrin_monitor_free", "null is ignored", [] { tavrin_monitor_free(nullptr); return true; }),
+
     // ---- status names ----
     plain("tavrin_status_name", "TAVRIN_OK", [] { return std::strcmp(tavrin_status_name(TAVRIN_OK), "TAVRIN_OK") == 0; }),
     plain("tavrin_status_name", "the unused 11", [] { return std::strcmp(tavrin_status_name(static_cast<TavrinStatus>(11)), "TAVRIN_ERR_UNKNOWN") == 0; }),

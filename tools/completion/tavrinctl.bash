@@ -92,6 +92,8 @@ _tavrinctl() {
       [[ $n -eq 1 ]] && list="0 1 2 3" ;;
     factory-reset)
       list="--yes" ;;
+    list)
+      [[ $n -eq 1 ]] && list="--follow" ;;
     logs)
       list="--give-up" ;;
     watch)
