@@ -1,7 +1,6 @@
 #include "link/catch_reg.h"
 
 #include <algorithm>
-#include <ranges>
 #include <utility>
 
 namespace tavrin {
@@ -151,8 +150,8 @@ void CatchReg::deliver_batch(std::vector<CatchEvent>& events,
     // The last subscription may take the events themselves: no later one
     // needs them.
     const BatchOutcome outcome = i + 1 == subs_.size()
-                                     ? s.queue->push_all(picked | std::views::transform(moves))
-                                     : s.queue->push_all(picked | std::views::transform(copies));
+                                     ? s.queue->push_all(picked, moves)
+                                     : s.queue->push_all(picked, copies);
     if (outcome.dropped > 0) s.dropped->fetch_add(outcome.dropped, std::memory_order_relaxed);
   }
 }

@@ -57,6 +57,13 @@ class BoundedQueue : public detail::QueueCore<T, detail::Ring<T>> {
   // A range of references is copied, a range yielding rvalues is moved.
   template <class Range>
   BatchOutcome push_all(Range&& values) {
+    return push_all(values, [](auto&& v) -> decltype(auto) { return std::forward<decltype(v)>(v); });
+  }
+
+  // As push_all, appending `take(v)` for each element v: a range of
+  // pointers can be copied from or moved from without a view adaptor.
+  template <class Range, class Take>
+  BatchOutcome push_all(Range&& values, Take take) {
     std::size_t appended = 0;
     auto r = this->fill_locked(
         [&](detail::Ring<T>& items, std::size_t& added) {
@@ -66,7 +73,7 @@ class BoundedQueue : public detail::QueueCore<T, detail::Ring<T>> {
               (void)items.pop_front();
               ++dropped;
             }
-            items.push_back(std::forward<decltype(v)>(v));
+            items.push_back(take(std::forward<decltype(v)>(v)));
             ++added;
           }
           appended = added;
